@@ -1,0 +1,54 @@
+#pragma once
+
+#include "exception.h"
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+// Our stand-in for the platform's application object: the title, the error
+// box, termination, and the one place where exceptions stop unwinding.
+class Application final
+{
+public:
+    using ErrorBox = std::function<void(const QString &title, const QString &text)>;
+
+    // Title from an executable path: the file name cut before its first ".",
+    // every character after the first in lower case, at most 255 characters.
+    static QString titleFromExecutable(const QString &path);
+
+    // The text the error box shows for a message: "." appended when the last
+    // character sorts above "." (as an unsigned byte).
+    static QString errorBoxText(const QString &message);
+
+    // The application title, worked out once from the running executable.
+    static QString title();
+
+    // Shows a message the way an escaped exception is shown. Tests replace
+    // the modal box with a collector; pass an empty function to restore it.
+    static void showError(const QString &message);
+    static void setErrorBox(ErrorBox box);
+
+    // Runs f; any exception it raises ends in the error box and goes no further.
+    template<typename F>
+    static void guard(F &&f) noexcept
+    {
+        try {
+            std::forward<F>(f)();
+        } catch (const Exception &e) {
+            showError(e.message());
+        } catch (const std::exception &e) {
+            showError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            showError(QString());
+        }
+    }
+
+    // Posts the request to end the message loop; the caller runs to its end first.
+    static void terminate();
+
+    // A request to end the session (SIGTERM, SIGINT, SIGHUP) closes the main
+    // window the way a log-off does, so the settings get written.
+    static void installSessionEndHandler(std::function<void()> onSessionEnd);
+};

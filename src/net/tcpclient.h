@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// A blocking line-protocol TCP client over POSIX sockets (IPv4 only).
+// It knows nothing of what it talks to: it connects, writes one request line,
+// reads one reply and keeps the reply's code text. Everything runs on the
+// calling thread except the connect itself, which runs on a short-lived worker
+// so that it can be abandoned at its time-out.
+class TcpClient final
+{
+public:
+    TcpClient();
+    // Closes an open socket without firing the disconnect event.
+    ~TcpClient();
+    TcpClient(const TcpClient &) = delete;
+    TcpClient &operator=(const TcpClient &) = delete;
+
+    // Plain settings, read by each connect when it starts.
+    void setHost(const QString &host);
+    QString host() const;
+    void setPort(int port);
+    int port() const;
+
+    // Bound on the wait for reply bytes, in milliseconds, counted from the
+    // request and again from each received chunk. 0 waits without limit.
+    void setReadTimeout(int ms);
+    int readTimeout() const;
+
+    // Longest line accepted before its LF (16384 by default).
+    void setMaxLineLength(int bytes);
+    int maxLineLength() const;
+
+    // True exactly while the socket is open; reads nothing from the network.
+    bool connected() const;
+
+    // Resolves the host on the calling thread, then connects on a worker while
+    // the caller sleeps for the whole time-out. Fires onConnected inside the
+    // call; a failure (the handler's included) closes the socket and propagates.
+    void connect(int timeoutMs);
+
+    // Closes an open socket (ignoring errors) and always fires onDisconnected.
+    void disconnect();
+
+    // The command-and-reply exchange that accepts any reply code: writes
+    // text + CR LF, then reads one reply into the reply record.
+    void sendCmd(const QByteArray &text);
+
+    // The reply record's code text; "" until the first reply is read, and kept
+    // across failures, disconnects and connects.
+    QByteArray textCode() const;
+
+    std::function<void()> onConnected;
+    std::function<void()> onDisconnected;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

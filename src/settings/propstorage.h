@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Turns stored properties into INI keys and back: the file that a storage uses.
+class IniPropStorageMan final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit IniPropStorageMan(QObject *parent = nullptr);
+    void setIniFileName(const QString &path);
+    QString iniFileName() const;
+
+private:
+    QString m_iniFileName;
+};
+
+// Keeps listed properties of a window and its named descendants in an INI
+// section, as the numbered lines ("Line0", "Line1", ...) of an object text.
+// Paths look like "<P>.Left" (a property of the window itself) or
+// "A.B.C.<P>.Text" (components found by object name below the window).
+class PropStorage final : public QObject
+{
+    Q_OBJECT
+public:
+    PropStorage(QWidget *root, IniPropStorageMan *manager, const QStringList &storedProps,
+                QObject *parent = nullptr);
+    ~PropStorage() override;
+
+    // Section name: empty means the root's class name.
+    void setSection(const QString &section);
+    QString section() const;
+
+    // Reads the file and applies what it holds. Raises EParserError or
+    // Exception("Invalid stream format.") on a section it cannot read.
+    void LoadProps();
+    // Writes the stored properties; raises EIniFileException on a failed write.
+    void SaveProps();
+    bool SavedSinceLoad() const { return m_savedSinceLoad; }
+
+    // Puts the storage's hooks in front of the root's show and close events:
+    // a show loads (dropping failures), a close saves (failures to the error box).
+    void attachHooks();
+    void detachHooks();
+    // The destroy hook, run by the window before its own destroy handler:
+    // saves unless a save has happened since the last load.
+    void destroyHook();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_root;
+    IniPropStorageMan *m_manager;
+    QStringList m_storedProps;
+    QString m_section;
+    bool m_savedSinceLoad = false;
+    bool m_hooked = false;
+};

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, running and testing need.
+set -e
+PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev"
+if [ "${1:-}" = "--test" ]; then
+    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer"
+fi
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends $missing
+fi

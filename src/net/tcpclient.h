@@ -31,6 +31,13 @@ public:
     void setReadTimeout(int ms);
     int readTimeout() const;
 
+    // Bound on the whole reply, in milliseconds from the request, so that a
+    // server streaming a reply that never ends cannot hold the caller
+    // forever. Fails like the read time-out. 0 waits without limit; the
+    // default is 30000.
+    void setReplyTimeLimit(int ms);
+    int replyTimeLimit() const;
+
     // Longest line accepted before its LF (16384 by default).
     void setMaxLineLength(int bytes);
     int maxLineLength() const;

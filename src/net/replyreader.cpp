@@ -1,0 +1,154 @@
+#include "replyreader.h"
+
+#include "exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+inline bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+inline char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+ReplyReader::ReplyReader() = default;
+ReplyReader::~ReplyReader() = default;
+
+void ReplyReader::setMaxLineLength(int bytes)
+{
+    m_maxLine = std::max(bytes, 0);
+}
+
+void ReplyReader::clear()
+{
+    m_begin = m_end = m_scan = 0;
+    // A huge line once seen need not pin its memory for the next connection.
+    if (m_capacity > 4 * (ReceiveSize + std::size_t(m_maxLine))) {
+        m_data.reset();
+        m_capacity = 0;
+    }
+}
+
+QByteArray ReplyReader::pendingBytes() const
+{
+    return QByteArray(m_data.get() + m_begin, qsizetype(m_end - m_begin));
+}
+
+void ReplyReader::makeRoom(std::size_t bytes)
+{
+    if (m_capacity - m_end >= bytes)
+        return;
+    const std::size_t pending = m_end - m_begin;
+    if (m_begin > 0 && pending + bytes <= m_capacity) {
+        // Only a partial line is ever pending here (a receive happens when
+        // no LF is buffered), so each byte moves at most once.
+        std::memmove(m_data.get(), m_data.get() + m_begin, pending);
+    } else {
+        const std::size_t capacity = std::max(m_capacity * 2, pending + bytes);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (pending > 0)
+            std::memcpy(grown.get(), m_data.get() + m_begin, pending);
+        m_data = std::move(grown);
+        m_capacity = capacity;
+    }
+    m_scan -= m_begin;
+    m_begin = 0;
+    m_end = pending;
+}
+
+void ReplyReader::receiveMore(ByteSource &source)
+{
+    makeRoom(ReceiveSize);
+    const std::size_t got = source.receive(m_data.get() + m_end, ReceiveSize);
+    m_end += std::min(got, ReceiveSize);
+}
+
+ReplyReader::Line ReplyReader::nextLine(ByteSource &source)
+{
+    const std::size_t maxLine = std::size_t(m_maxLine);
+    for (;;) {
+        const char *base = m_data.get();
+        const void *lf = m_scan < m_end ? std::memchr(base + m_scan, '\n', m_end - m_scan) : nullptr;
+        if (lf) {
+            const std::size_t lfPos = std::size_t(static_cast<const char *>(lf) - base);
+            m_scan = lfPos;
+            if (lfPos - m_begin > maxLine)
+                throw EConnectionError(QStringLiteral("Max line length exceeded."));
+            const char *start = base + m_begin;
+            const char *stop = base + lfPos;
+            m_begin = m_scan = lfPos + 1;
+            if (stop > start && stop[-1] == '\r')
+                --stop;
+            while (start < stop && isBlank(*start))
+                ++start;
+            while (stop > start && isBlank(stop[-1]))
+                --stop;
+            return {start, std::size_t(stop - start)};
+        }
+        m_scan = m_end;
+        if (m_end - m_begin > maxLine)
+            throw EConnectionError(QStringLiteral("Max line length exceeded."));
+        receiveMore(source);
+    }
+}
+
+ReplyReader::Line ReplyReader::nextNonEmptyLine(ByteSource &source)
+{
+    for (std::int64_t skipped = 0;; ++skipped) {
+        const Line line = nextLine(source);
+        if (line.size > 0)
+            return line;
+        if (skipped + 1 >= MaxSkippedEmptyLines)
+            return {nullptr, 0};
+    }
+}
+
+QByteArray ReplyReader::readLine(ByteSource &source)
+{
+    const Line line = nextLine(source);
+    return QByteArray(line.data, qsizetype(line.size));
+}
+
+QByteArray ReplyReader::codeText(const char *line, std::size_t length)
+{
+    std::size_t n = std::min<std::size_t>(length, 4);
+    std::size_t start = 0;
+    while (start < n && isBlank(line[start]))
+        ++start;
+    while (n > start && isBlank(line[n - 1]))
+        --n;
+    if (n - start == 4 && line[start + 3] == '-')
+        --n;
+    return QByteArray(line + start, qsizetype(n - start));
+}
+
+QByteArray ReplyReader::readReply(ByteSource &source)
+{
+    const Line first = nextNonEmptyLine(source);
+    if (!first.data)
+        return QByteArray();
+
+    const QByteArray code = codeText(first.data, first.size);
+    if (first.size > 3 && first.data[3] == '-') {
+        // The closing line repeats the first three bytes with a blank.
+        const char end[4] = {asciiLower(first.data[0]), asciiLower(first.data[1]),
+                             asciiLower(first.data[2]), ' '};
+        for (;;) {
+            const Line line = nextNonEmptyLine(source);
+            if (line.size < 4)
+                break;
+            if (asciiLower(line.data[0]) == end[0] && asciiLower(line.data[1]) == end[1]
+                && asciiLower(line.data[2]) == end[2] && line.data[3] == ' ')
+                break;
+        }
+    }
+    return code;
+}

@@ -1,0 +1,464 @@
+#include "tcpclient.h"
+
+#include "exception.h"
+#include "replyreader.h"
+#include "socketerror.h"
+
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int DefaultReplyTimeLimitMs = 30000;
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+bool isLocalhost(const QString &host)
+{
+    static const char name[] = "localhost";
+    if (host.size() != qsizetype(sizeof(name) - 1))
+        return false;
+    for (qsizetype i = 0; i < host.size(); ++i) {
+        char16_t c = host.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(name[i]))
+            return false;
+    }
+    return true;
+}
+
+// Four parts separated by ".", each an integer 0..255 written in decimal
+// digits. Read without a look-up, and never as octal or hexadecimal.
+bool parseDottedQuad(const QString &host, in_addr *out)
+{
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 address = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            return false;
+        int value = 0;
+        for (QChar ch : part) {
+            if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+                return false;
+            value = value * 10 + (ch.unicode() - u'0');
+            if (value > 255)
+                return false;
+        }
+        address = (address << 8) | quint32(value);
+    }
+    out->s_addr = htonl(address);
+    return true;
+}
+
+in_addr resolve(const QString &host)
+{
+    in_addr address{};
+    if (isLocalhost(host)) {
+        address.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+    if (parseDottedQuad(host, &address))
+        return address;
+
+    const QByteArray name = host.toUtf8();
+    if (name.contains('\0'))
+        SocketError::raise(SocketError::HostNotFound);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *result = nullptr;
+    errno = 0;
+    const int rc = ::getaddrinfo(name.constData(), nullptr, &hints, &result);
+    const int savedErrno = errno;
+    if (rc != 0)
+        SocketError::raise(SocketError::fromAddrInfo(rc, savedErrno));
+    bool found = false;
+    for (const addrinfo *ai = result; ai; ai = ai->ai_next) {
+        if (ai->ai_family == AF_INET && ai->ai_addr) {
+            address = reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr;
+            found = true;
+            break;
+        }
+    }
+    ::freeaddrinfo(result);
+    if (!found)
+        SocketError::raise(SocketError::HostNotFound);
+    return address;
+}
+
+// What the connect worker shares with the waiting thread. The worker writes
+// `error` before it sets `finished` (release); the waiting thread reads
+// `error` only after it has seen `finished` (acquire) or joined.
+struct ConnectAttempt
+{
+    int fd = -1;
+    sockaddr_in peer{};
+    int error = 0;
+    std::atomic<bool> finished{false};
+};
+
+void runConnect(ConnectAttempt *attempt)
+{
+    int err = 0;
+    if (::connect(attempt->fd, reinterpret_cast<const sockaddr *>(&attempt->peer), sizeof attempt->peer) != 0) {
+        err = errno;
+        if (err == EINTR) {
+            // The connect goes on in the background; wait for its outcome.
+            pollfd p{attempt->fd, POLLOUT, 0};
+            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+            }
+            socklen_t len = sizeof err;
+            if (::getsockopt(attempt->fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                err = errno;
+        }
+    }
+    attempt->error = err;
+    attempt->finished.store(true, std::memory_order_release);
+}
+
+} // namespace
+
+struct TcpClient::Private
+{
+    // Feeds the reply reader from the socket, applying the waits' bounds and
+    // the failure rules of the exchange.
+    class SocketSource final : public ByteSource
+    {
+    public:
+        explicit SocketSource(TcpClient::Private *d)
+            : d(d)
+        {
+        }
+        std::size_t receive(char *into, std::size_t capacity) override { return d->receive(into, capacity); }
+
+    private:
+        TcpClient::Private *d;
+    };
+
+    explicit Private(TcpClient *q)
+        : q(q)
+    {
+    }
+
+    TcpClient *q;
+    QString host;
+    int port = 0;
+    int readTimeout = 0;
+    int replyTimeLimit = DefaultReplyTimeLimitMs;
+    int fd = -1;
+    ReplyReader reader;
+    QByteArray textCode;
+    Clock::time_point requestStart;
+    Clock::time_point lastData;
+
+    // Shut down for sending, then close; errors of both are of no use here.
+    void closeSocket()
+    {
+        if (fd < 0)
+            return;
+        const int old = fd;
+        fd = -1;
+        ::shutdown(old, SHUT_WR);
+        ::close(old);
+    }
+
+    void fireDisconnected()
+    {
+        if (q->onDisconnected)
+            q->onDisconnected();
+    }
+
+    [[noreturn]] void failClosed(const char *message)
+    {
+        closeSocket();
+        fireDisconnected();
+        throw EConnectionError(latin1(message));
+    }
+
+    void writeAll(const QByteArray &bytes)
+    {
+        const char *p = bytes.constData();
+        std::size_t left = std::size_t(bytes.size());
+        while (left > 0) {
+            const ssize_t sent = ::send(fd, p, left, MSG_NOSIGNAL);
+            if (sent < 0) {
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                const int code = SocketError::fromErrno(err);
+                if (code == SocketError::ConnectionAborted || code == SocketError::ConnectionReset
+                    || code == SocketError::Shutdown)
+                    closeSocket();
+                SocketError::raise(code);
+            }
+            p += sent;
+            left -= std::size_t(sent);
+        }
+    }
+
+    // Milliseconds until the first bound on this wait runs out; -1 without
+    // any bound, 0 when one has run out.
+    int waitBudget() const
+    {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point deadline = Clock::time_point::max();
+        if (readTimeout > 0)
+            deadline = lastData + milliseconds(readTimeout);
+        if (replyTimeLimit > 0)
+            deadline = std::min(deadline, requestStart + milliseconds(replyTimeLimit));
+        if (deadline == Clock::time_point::max())
+            return -1;
+        if (deadline <= now)
+            return 0;
+        // Round up so that the poll never wakes just before the deadline.
+        const auto left = std::chrono::ceil<milliseconds>(deadline - now).count();
+        return int(std::min<long long>(left, 1 << 30));
+    }
+
+    std::size_t receive(char *into, std::size_t capacity)
+    {
+        for (;;) {
+            const int budget = waitBudget();
+            if (budget == 0)
+                // The server stays silent (or never ends its reply). Drop the
+                // connection so that a late reply can never be read as the
+                // answer to a later request.
+                failClosed("Read timed out.");
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, budget);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EConnectionError(QStringLiteral("Read Timeout"));
+            }
+            if (ready == 0)
+                continue;
+
+            const ssize_t got = ::recv(fd, into, capacity, 0);
+            if (got > 0) {
+                lastData = Clock::now();
+                return std::size_t(got);
+            }
+            if (got == 0)
+                failClosed("Connection Closed Gracefully.");
+            const int err = errno;
+            if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)
+                continue;
+            const int code = SocketError::fromErrno(err);
+            if (code == SocketError::ConnectionAborted || code == SocketError::Shutdown) {
+                const bool unfinishedLine = reader.pendingSize() > 0;
+                closeSocket();
+                if (unfinishedLine)
+                    throw EConnectionError(QStringLiteral("Connection Closed Gracefully."));
+            }
+            SocketError::raise(code);
+        }
+    }
+
+    void bindAny()
+    {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        local.sin_port = 0;
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+            const int code = SocketError::fromErrno(errno);
+            if (code == SocketError::AddressInUse)
+                throw ESocketError(code, QStringLiteral("Could not bind socket. Address and port are already in use."));
+            SocketError::raise(code);
+        }
+    }
+
+    // Connects on a worker while this thread sleeps for the time-out. At the
+    // time-out the worker's connect is woken by shutting the socket down
+    // (closing alone does not wake a thread blocked in connect on Linux), and
+    // the worker is always joined before this returns.
+    void connectWithTimeout(const sockaddr_in &peer, int timeoutMs)
+    {
+        ConnectAttempt attempt;
+        attempt.fd = fd;
+        attempt.peer = peer;
+
+        std::thread worker;
+        try {
+            worker = std::thread(runConnect, &attempt);
+        } catch (const std::system_error &e) {
+            throw EConnectionError(QStringLiteral("Thread creation error: %1")
+                                       .arg(QString::fromLocal8Bit(std::strerror(e.code().value()))));
+        }
+        const Clock::time_point start = Clock::now();
+
+        bool finished = false;
+        if (timeoutMs > 0) {
+            int remaining = timeoutMs;
+            bool stoppedEarly = false;
+            while (remaining > 125) {
+                std::this_thread::sleep_for(milliseconds(125));
+                remaining -= 125;
+                if (attempt.finished.load(std::memory_order_acquire)) {
+                    stoppedEarly = true;
+                    break;
+                }
+            }
+            if (!stoppedEarly)
+                std::this_thread::sleep_until(start + milliseconds(timeoutMs));
+            finished = attempt.finished.load(std::memory_order_acquire);
+            if (!finished) {
+                // The worker may not have entered connect() yet when the first
+                // shutdown lands, so repeat it until the worker is out.
+                for (int round = 0; !attempt.finished.load(std::memory_order_acquire); ++round) {
+                    ::shutdown(fd, SHUT_RDWR);
+                    std::this_thread::sleep_for(milliseconds(round < 20 ? 1 : 10));
+                }
+            }
+        } else {
+            finished = true; // no bound: wait for the system's own outcome
+        }
+        worker.join();
+
+        if (!finished)
+            throw EConnectionError(QStringLiteral("Connect timed out."));
+        if (attempt.error != 0)
+            SocketError::raiseErrno(attempt.error);
+    }
+};
+
+TcpClient::TcpClient()
+    : d(std::make_unique<Private>(this))
+{
+}
+
+TcpClient::~TcpClient()
+{
+    d->closeSocket();
+}
+
+void TcpClient::setHost(const QString &host)
+{
+    d->host = host;
+}
+
+QString TcpClient::host() const
+{
+    return d->host;
+}
+
+void TcpClient::setPort(int port)
+{
+    d->port = port;
+}
+
+int TcpClient::port() const
+{
+    return d->port;
+}
+
+void TcpClient::setReadTimeout(int ms)
+{
+    d->readTimeout = std::max(ms, 0);
+}
+
+int TcpClient::readTimeout() const
+{
+    return d->readTimeout;
+}
+
+void TcpClient::setReplyTimeLimit(int ms)
+{
+    d->replyTimeLimit = std::max(ms, 0);
+}
+
+int TcpClient::replyTimeLimit() const
+{
+    return d->replyTimeLimit;
+}
+
+void TcpClient::setMaxLineLength(int bytes)
+{
+    d->reader.setMaxLineLength(bytes);
+}
+
+int TcpClient::maxLineLength() const
+{
+    return d->reader.maxLineLength();
+}
+
+bool TcpClient::connected() const
+{
+    return d->fd >= 0;
+}
+
+void TcpClient::connect(int timeoutMs)
+{
+    if (connected())
+        throw EConnectionError(QStringLiteral("Already connected."));
+
+    d->reader.clear();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw ESocketError(SocketError::fromErrno(errno), QStringLiteral("Cannot allocate socket."));
+    d->fd = fd;
+
+    try {
+        d->bindAny();
+        const in_addr address = resolve(d->host);
+        if (d->port < 0 || d->port > 65535)
+            SocketError::raise(SocketError::InvalidArgument);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_addr = address;
+        peer.sin_port = htons(quint16(d->port));
+        d->connectWithTimeout(peer, timeoutMs);
+        if (onConnected)
+            onConnected();
+    } catch (...) {
+        // Whatever failed, the connect leaves the connection down and says
+        // nothing through the disconnect event.
+        d->closeSocket();
+        throw;
+    }
+}
+
+void TcpClient::disconnect()
+{
+    d->closeSocket();
+    d->fireDisconnected();
+}
+
+void TcpClient::sendCmd(const QByteArray &text)
+{
+    if (!connected())
+        throw EConnectionError(QStringLiteral("Not Connected"));
+    d->requestStart = d->lastData = Clock::now();
+    d->writeAll(text + QByteArrayLiteral("\r\n"));
+    Private::SocketSource source(d.get());
+    QByteArray code = d->reader.readReply(source);
+    d->textCode = std::move(code);
+}
+
+QByteArray TcpClient::textCode() const
+{
+    return d->textCode;
+}

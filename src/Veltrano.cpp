@@ -1,6 +1,27 @@
+#include "Main.h"
+
+#include "appicon.h"
+#include "application.h"
+
 #include <QApplication>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Hiding to the tray must not end the program; only Exit and a close do.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(veltranoIcon());
+
+    // Ending the session closes the window as a log-off would, so the settings are saved.
+    Application::installSessionEndHandler([] {
+        if (fVeltrano)
+            fVeltrano->close();
+    });
+    auto *window = new TfVeltrano;
+
+    window->show();
+    QApplication::exec();
+
+    delete window;
     return 0;
 }

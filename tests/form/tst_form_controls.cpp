@@ -1,0 +1,282 @@
+#include "formfixture.h"
+
+#include "glowbutton.h"
+#include "jogwheel.h"
+#include "menuitem.h"
+#include "smoothbutton.h"
+#include "tcpclient.h"
+#include "toolbarpage.h"
+#include "toolbarpager.h"
+#include "trayicon.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QtTest>
+
+class TestFormControls final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { removeSettings(); }
+
+    void transportButtonsAndEntries_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("Previous") << "AdvSmoothButton1" << "Previous1" << QByteArray("Command=40044");
+        QTest::newRow("Play") << "AdvSmoothButton2" << "Play1" << QByteArray("Command=40045");
+        QTest::newRow("Pause") << "AdvSmoothButton3" << "PAuse1" << QByteArray("Command=40046");
+        QTest::newRow("Stop") << "AdvSmoothButton4" << "Stop1" << QByteArray("Command=40047");
+        QTest::newRow("Next") << "AdvSmoothButton5" << "Next1" << QByteArray("Command=40048");
+    }
+    void transportButtonsAndEntries()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, line);
+        ConnectedForm f;
+        auto *b = f.form->findChild<SmoothButton *>(button);
+        auto *e = f.form->findChild<MenuItem *>(entry);
+        QVERIFY(b && e);
+        f.server.clearReceived();
+
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(f.server.received(), line + "\r\n");
+        // A double click is one click; a right click and a key are none.
+        QTest::mouseDClick(b, Qt::LeftButton);
+        QTest::mouseClick(b, Qt::RightButton);
+        QTest::keyClick(b, Qt::Key_Space);
+        QTest::keyClick(f.form.get(), Qt::Key_Return);
+        // A press released outside the button sends nothing.
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(b->width() + 5, 2));
+        e->trigger();
+        QCOMPARE(f.server.requests(), QList<QByteArray>({line, line, line}));
+        QVERIFY(f.errors.messages.isEmpty());
+
+        // Down: nothing goes out and nothing is said.
+        f.form->IdTCPClient->disconnect();
+        f.server.clearReceived();
+        QTest::mouseClick(b, Qt::LeftButton);
+        e->trigger();
+        QVERIFY(f.server.received().isEmpty());
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
+    void previousReadsDifferentlyOnButtonAndEntry()
+    {
+        ErrorCollector errors;
+        TfVeltrano form;
+        QCOMPARE(form.Previous1->text(), QStringLiteral("Prevoius"));
+        QCOMPARE(form.AdvSmoothButton1->objectName(), QStringLiteral("AdvSmoothButton1"));
+    }
+
+    void toggleRoads()
+    {
+        ConnectedForm f(false, false, 100);
+        TfVeltrano &form = *f.form;
+        f.server.clearReceived();
+
+        // Button road: the press flips the button, the entry follows.
+        QTest::mouseClick(form.bRepeat, Qt::LeftButton);
+        QVERIFY(form.bRepeat->down());
+        QVERIFY(form.pmRepeat->checkedState());
+        QTest::mouseClick(form.bRepeat, Qt::LeftButton);
+        QVERIFY(!form.bRepeat->down());
+        QVERIFY(!form.pmRepeat->checkedState());
+
+        // Tray road: the handler flips the button.
+        form.pmShuffle->trigger();
+        QVERIFY(form.bShuffle->down());
+        QVERIFY(form.pmShuffle->checkedState());
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40022", "Command=40022", "Command=40023"}));
+
+        // Five quick clicks: five commands, and the opposite state.
+        f.server.clearReceived();
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(form.bShuffle, Qt::LeftButton);
+        QCOMPARE(f.server.requests().size(), 5);
+        QVERIFY(!form.bShuffle->down());
+        QVERIFY(!form.pmShuffle->checkedState());
+
+        // A press released outside, right and middle clicks change nothing and send nothing.
+        f.server.clearReceived();
+        for (bool startDown : {false, true}) {
+            form.bRepeat->setDown(startDown);
+            form.pmRepeat->setCheckedState(startDown);
+            QTest::mousePress(form.bRepeat, Qt::LeftButton);
+            QTest::mouseRelease(form.bRepeat, Qt::LeftButton, {}, QPoint(-3, -3));
+            QTest::mouseClick(form.bRepeat, Qt::RightButton);
+            QTest::mouseClick(form.bRepeat, Qt::MiddleButton);
+            QCOMPARE(form.bRepeat->down(), startDown);
+            QCOMPARE(form.pmRepeat->checkedState(), startDown);
+        }
+        QVERIFY(f.server.received().isEmpty());
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
+    void toggleWhileDisconnectedStillToggles()
+    {
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        form.IdTCPClient->disconnect();
+        f.server.clearReceived();
+        QTest::mouseClick(form.bRepeat, Qt::LeftButton);
+        form.pmRepeat->trigger();
+        form.pmRepeat->trigger();
+        QVERIFY(form.bRepeat->down());
+        QVERIFY(form.pmRepeat->checkedState());
+        QVERIFY(f.server.received().isEmpty());
+    }
+
+    void failedToggleLeavesButtonAndEntryApart()
+    {
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        f.server.closeAfterRequests(1);
+        QTest::mouseClick(form.bRepeat, Qt::LeftButton);
+        QCOMPARE(f.errors.takeAll(), QStringList(QStringLiteral("Connection Closed Gracefully.")));
+        QVERIFY(form.bRepeat->down());
+        QVERIFY(!form.pmRepeat->checkedState());
+        // The next toggle brings them together again.
+        QTest::mouseClick(form.bRepeat, Qt::LeftButton);
+        QCOMPARE(form.bRepeat->down(), form.pmRepeat->checkedState());
+    }
+
+    void senderThatIsNoComponentFails()
+    {
+        ConnectedForm f;
+        f.server.clearReceived();
+        Application::guard([&] { f.form->aRepeatExecute(nullptr); });
+        QCOMPARE(f.errors.takeAll(), QStringList(QStringLiteral("Invalid class typecast.")));
+        // The command had gone out before the cast failed.
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40022"}));
+        QVERIFY(!f.form->bRepeat->down());
+    }
+
+    void trackingWheelSendsBySide_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("0") << 0.0 << QByteArray("Command=40144");
+        QTest::newRow("0.5") << 0.5 << QByteArray("Command=40148");
+        QTest::newRow("-0.5") << -0.5 << QByteArray("Command=40144");
+    }
+    void trackingWheelSendsBySide()
+    {
+        QFETCH(double, value);
+        QFETCH(QByteArray, line);
+        ConnectedForm f;
+        f.server.clearReceived();
+        f.form->JogTrackingValueChanged(f.form->JogTracking, value, JogWheel::wmAutoCue);
+        QCOMPARE(f.server.requests(), QList<QByteArray>({line}));
+    }
+
+    void volumeWheelSendsItsVolume()
+    {
+        ConnectedForm f(false, false, 100);
+        f.server.clearReceived();
+        const QList<double> values = {-89, -88, -87, 0, 1, 87, 88, 100};
+        for (double v : values)
+            f.form->JogVolume->setValue(v);
+        QCOMPARE(f.server.requests(),
+                 QList<QByteArray>({"CommandUser=-2,122", "CommandUser=0,122", "CommandUser=0,122",
+                                    "CommandUser=127,122", "CommandUser=128,122", "CommandUser=254,122",
+                                    "CommandUser=255,122", "CommandUser=273,122"}));
+    }
+
+    void everyVolumeEchoesUnchanged()
+    {
+        ConnectedForm f(false, false, 0);
+        TfVeltrano &form = *f.form;
+        for (int v = 1; v <= 255; ++v) {
+            f.server.clearReceived();
+            f.form->JogVolume->setValue(TfVeltrano::volumeToWheelValue(v, form.JogVolume->width(),
+                                                                      form.JogVolume->apperture()));
+            QCOMPARE(f.server.requests(), QList<QByteArray>({"CommandUser=" + QByteArray::number(v) + ",122"}));
+        }
+    }
+
+    void wheelsDriveThePlayerWithTheMouse()
+    {
+        ConnectedForm f(false, false, 0); // volume 0: the wheel stands at -87.5
+        TfVeltrano &form = *f.form;
+        f.server.clearReceived();
+        // A short click on the right half of the volume wheel: value + 1, then the glide's arrival.
+        QTest::mouseClick(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
+        QTRY_COMPARE(f.server.requests().size(), 2);
+        QCOMPARE(f.server.requests().value(0), QByteArray("CommandUser=1,122"));
+
+        // PgDn on the focused wheel: ten steps up.
+        f.server.clearReceived();
+        form.JogVolume->setFocus();
+        QTest::keyClick(form.JogVolume, Qt::Key_PageDown);
+        QCOMPARE(f.server.requests().value(0).left(12), QByteArray("CommandUser="));
+
+        // Tracking: a click on the left half steps backward.
+        f.server.clearReceived();
+        QTest::mouseClick(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
+        QTRY_VERIFY(!f.server.requests().isEmpty());
+        QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
+    void showHideFromEveryRoad()
+    {
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        QVERIFY(form.isVisible());
+        form.move(10, 10);
+        form.leHost->setText(QStringLiteral("typed"));
+
+        QTest::mouseClick(form.AdvToolBarPager1, Qt::LeftButton, {}, QPoint(450 - 6 - 16 - 2 - 16 - 2 - 8, 12));
+        QVERIFY(!form.isVisible());
+        // Shown again through the tray: stored position and host come back.
+        form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.pos(), QPoint(316, 124));
+        QCOMPARE(form.leHost->text(), FakeServer::testAddress());
+
+        form.ShowHide1->trigger();
+        QVERIFY(!form.isVisible());
+        // A double click toggles once (its first click); the middle button nothing.
+        form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);
+        form.RxTrayIcon1->handleActivation(QSystemTrayIcon::DoubleClick);
+        QVERIFY(form.isVisible());
+        form.RxTrayIcon1->handleActivation(QSystemTrayIcon::MiddleClick);
+        form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Context);
+        QVERIFY(form.isVisible());
+
+        // Tray entries work while hidden.
+        form.ShowHide1->trigger();
+        f.server.clearReceived();
+        form.pmRepeat->trigger();
+        form.Play1->trigger();
+        QVERIFY(form.bRepeat->down());
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40022", "Command=40045"}));
+        QVERIFY(!form.isVisible());
+    }
+
+    void exitWhileHiddenWritesSettings()
+    {
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        form.move(77, 88);
+        form.ShowHide1->trigger();
+        QVERIFY(!form.isVisible());
+        form.Exit1->trigger();
+        QVERIFY(!form.isVisible());
+        removeSettings();
+        f.form.reset();
+        // Written during the shut-down, with where the window stood when hidden.
+        const QByteArray ini = readSettings();
+        QVERIFY(ini.contains("Line1='  Left = 77'"));
+        QVERIFY(ini.contains("Line2='  Top = 88'"));
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFormControls)
+#include "tst_form_controls.moc"

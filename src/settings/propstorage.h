@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,17 @@ public:
     void setIniFileName(const QString &path);
     QString iniFileName() const;
 
+    // The lines stored in the section as keys "Line0", "Line1", ...: as many
+    // lines as the section has keys, each taken from its own key wherever it
+    // stands, a missing one empty. Opens the file anew on every call; a
+    // missing or unreadable file gives no lines.
+    QStringList readLines(const QString &section) const;
+    // Writes each line as its key, quoted, one write at a time, then removes
+    // the keys left from an earlier, longer text up to the first gap in the
+    // numbering. Raises EIniFileException("Unable to write to <file>") at the
+    // first key that cannot be written; the keys before it stay written.
+    void writeLines(const QString &section, const QStringList &lines) const;
+
 private:
     QString m_iniFileName;
 };
@@ -23,10 +35,16 @@ private:
 // section, as the numbered lines ("Line0", "Line1", ...) of an object text.
 // Paths look like "<P>.Left" (a property of the window itself) or
 // "A.B.C.<P>.Text" (components found by object name below the window).
+//
+// An object header names a component by its object name and its class: the
+// class is the dynamic property StoredClassNameProperty when the component
+// has one (a string), otherwise its meta-object's class name.
 class PropStorage final : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr const char *StoredClassNameProperty = "storedClassName";
+
     PropStorage(QWidget *root, IniPropStorageMan *manager, const QStringList &storedProps,
                 QObject *parent = nullptr);
     ~PropStorage() override;
@@ -54,8 +72,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *m_root;
-    IniPropStorageMan *m_manager;
+    QString effectiveSection() const;
+
+    QPointer<QWidget> m_root;
+    QPointer<IniPropStorageMan> m_manager;
     QStringList m_storedProps;
     QString m_section;
     bool m_savedSinceLoad = false;

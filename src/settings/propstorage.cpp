@@ -1,0 +1,551 @@
+#include "propstorage.h"
+
+#include "application.h"
+#include "exception.h"
+#include "inifile.h"
+#include "objecttext.h"
+
+#include <QDataStream>
+#include <QEvent>
+#include <QIODevice>
+#include <QMetaProperty>
+#include <QSet>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Positions beyond this are nonsense from a damaged file; applying them would
+// only push Qt's geometry arithmetic towards overflow.
+constexpr qint64 MaxCoordinate = 1 << 20;
+
+const QString &propertyMarker()
+{
+    static const QString marker = QStringLiteral("<P>");
+    return marker;
+}
+
+struct StoredPath
+{
+    QStringList components; // empty: a property of the root itself
+    QString property;
+};
+
+std::optional<StoredPath> parsePath(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i).compare(propertyMarker(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (i + 1 >= parts.size())
+            return std::nullopt;
+        return StoredPath{parts.mid(0, i), parts.mid(i + 1).join(QLatin1Char('.'))};
+    }
+    return std::nullopt;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Depth-first among all descendants: the widgets between two named
+// components (stacked widgets, viewports) do not take part in the path.
+QObject *findComponent(const QObject *parent, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (QObject *child : parent->children()) {
+        if (sameName(child->objectName(), name))
+            return child;
+        if (QObject *found = findComponent(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QObject *resolveComponents(QWidget *root, const QStringList &components)
+{
+    QObject *object = root;
+    for (const QString &name : components) {
+        object = findComponent(object, name);
+        if (!object)
+            return nullptr;
+    }
+    return object;
+}
+
+QString storedClassName(const QObject *object)
+{
+    const QVariant name = object->property(PropStorage::StoredClassNameProperty);
+    if (name.metaType().id() == QMetaType::QString && !name.toString().isEmpty())
+        return name.toString();
+    return QString::fromLatin1(object->metaObject()->className());
+}
+
+// "Text" is the Qt property "text".
+QByteArray qtPropertyName(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    return (name.left(1).toLower() + name.mid(1)).toLatin1();
+}
+
+bool isLeft(const QString &name)
+{
+    return sameName(name, QStringLiteral("Left"));
+}
+
+bool isTop(const QString &name)
+{
+    return sameName(name, QStringLiteral("Top"));
+}
+
+bool keepsNormalGeometry(const QWidget *window)
+{
+    return window->isMaximized() || window->isFullScreen();
+}
+
+// The window's position as it stands when restored; minimised windows keep
+// their geometry, so only maximised and full-screen ones need the detour.
+QPoint normalPosition(const QWidget *window)
+{
+    if (keepsNormalGeometry(window)) {
+        const QRect normal = window->normalGeometry();
+        if (normal.isValid())
+            return normal.topLeft() - (window->geometry().topLeft() - window->pos());
+    }
+    return window->pos();
+}
+
+// Qt has no setter for the geometry a maximised window returns to, except
+// restoreGeometry(): patch the normal geometry in the window's own saved
+// state and restore that.
+bool setRestoredPosition(QWidget *window, const QPoint &framePosition)
+{
+    const QByteArray saved = window->saveGeometry();
+    QDataStream in(saved);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    in >> magic >> major >> minor >> frame >> normal;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1 || !normal.isValid())
+        return false;
+    const QByteArray rest = saved.mid(in.device()->pos());
+    normal.moveTopLeft(framePosition + (window->geometry().topLeft() - window->pos()));
+
+    QByteArray patched;
+    QDataStream out(&patched, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << magic << major << minor << frame << normal;
+    out.writeRawData(rest.constData(), static_cast<int>(rest.size()));
+    return window->restoreGeometry(patched);
+}
+
+void moveWindow(QWidget *window, std::optional<int> left, std::optional<int> top)
+{
+    const QPoint current = normalPosition(window);
+    const QPoint target(left.value_or(current.x()), top.value_or(current.y()));
+    if (keepsNormalGeometry(window)) {
+        // Never move a maximised window itself: that would leave the state.
+        setRestoredPosition(window, target);
+        return;
+    }
+    window->move(target);
+}
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<ObjectTextValue> readProperty(QWidget *root, QObject *object, const QString &name)
+{
+    ObjectTextValue value;
+    if (object == root && (isLeft(name) || isTop(name))) {
+        const QPoint position = normalPosition(root);
+        value.kind = ObjectTextValue::Kind::Integer;
+        value.integer = isLeft(name) ? position.x() : position.y();
+        return value;
+    }
+    const QVariant v = object->property(qtPropertyName(name).constData());
+    if (!v.isValid())
+        return std::nullopt;
+    const int type = v.metaType().id();
+    if (type == QMetaType::QString) {
+        value.kind = ObjectTextValue::Kind::String;
+        value.text = v.toString();
+        return value;
+    }
+    if (isIntegerType(type) && type != QMetaType::ULongLong) {
+        value.kind = ObjectTextValue::Kind::Integer;
+        value.integer = v.toLongLong();
+        return value;
+    }
+    return std::nullopt;
+}
+
+void writeProperty(ObjectTextWriter &writer, const QString &name, const ObjectTextValue &value)
+{
+    if (value.kind == ObjectTextValue::Kind::Integer)
+        writer.writeInteger(name, value.integer);
+    else
+        writer.writeString(name, value.text);
+}
+
+// Applies a value to a declared, writable Qt property of a fitting kind;
+// anything else is skipped, as a property the object does not have.
+void applyProperty(QObject *object, const QString &name, const ObjectTextValue &value)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty(qtPropertyName(name).constData());
+    if (index < 0)
+        return;
+    const QMetaProperty property = meta->property(index);
+    if (!property.isWritable())
+        return;
+    const int type = property.metaType().id();
+    if (value.kind == ObjectTextValue::Kind::String && type == QMetaType::QString) {
+        property.write(object, value.text);
+    } else if (value.kind == ObjectTextValue::Kind::Integer && type == QMetaType::Int) {
+        if (value.integer >= std::numeric_limits<int>::min() && value.integer <= std::numeric_limits<int>::max())
+            property.write(object, static_cast<int>(value.integer));
+    } else if (value.kind == ObjectTextValue::Kind::Integer && type == QMetaType::LongLong) {
+        property.write(object, value.integer);
+    }
+}
+
+struct Target
+{
+    QObject *object;
+    QString property;
+};
+
+// Applies an object text to the window as it is read: the root stands for the
+// window whatever its header says, child objects are looked up by name below
+// the enclosing one, and only the stored properties are taken.
+class Loader final : public ObjectTextHandler
+{
+public:
+    Loader(QWidget *root, std::vector<Target> targets, bool takeLeft, bool takeTop)
+        : m_root(root)
+        , m_targets(std::move(targets))
+        , m_takeLeft(takeLeft)
+        , m_takeTop(takeTop)
+    {
+    }
+
+    void beginObject(const QString &name, const QString &) override
+    {
+        if (m_stack.empty())
+            m_stack.push_back(m_root);
+        else
+            m_stack.push_back(m_stack.back() ? findComponent(m_stack.back(), name) : nullptr);
+    }
+
+    void property(const QString &name, const ObjectTextValue &value) override
+    {
+        QObject *object = m_stack.empty() ? nullptr : m_stack.back();
+        if (!object)
+            return;
+        if (m_stack.size() == 1 && ((m_takeLeft && isLeft(name)) || (m_takeTop && isTop(name)))) {
+            if (value.kind == ObjectTextValue::Kind::Integer && value.integer >= -MaxCoordinate
+                && value.integer <= MaxCoordinate)
+                (isLeft(name) ? m_left : m_top) = static_cast<int>(value.integer);
+            return;
+        }
+        for (const Target &target : m_targets) {
+            if (target.object == object && sameName(target.property, name))
+                applyProperty(object, target.property, value);
+        }
+    }
+
+    void endProperties() override
+    {
+        // The window moves once, with both edges, before its children are read.
+        if (m_stack.size() == 1 && (m_left || m_top))
+            moveWindow(m_root, m_left, m_top);
+    }
+
+    void endObject() override
+    {
+        if (!m_stack.empty())
+            m_stack.pop_back();
+    }
+
+private:
+    QWidget *m_root;
+    std::vector<Target> m_targets;
+    bool m_takeLeft;
+    bool m_takeTop;
+    std::vector<QObject *> m_stack;
+    std::optional<int> m_left;
+    std::optional<int> m_top;
+};
+
+// One object of the text to be written: its properties, then its children.
+struct Node
+{
+    QObject *object = nullptr;
+    std::vector<std::pair<QString, ObjectTextValue>> properties;
+    std::vector<Node> children;
+};
+
+void writeNode(ObjectTextWriter &writer, const Node &node)
+{
+    writer.beginObject(node.object->objectName(), storedClassName(node.object));
+    for (const auto &[name, value] : node.properties)
+        writeProperty(writer, name, value);
+    for (const Node &child : node.children)
+        writeNode(writer, child);
+    writer.endObject();
+}
+
+// "Line" and a number in plain decimal, in any case; -1 for other keys.
+int lineNumber(const QString &key)
+{
+    if (key.size() < 5 || key.size() > 13 || !key.startsWith(QStringLiteral("line"), Qt::CaseInsensitive))
+        return -1;
+    const QString digits = key.mid(4);
+    for (const QChar c : digits) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return -1;
+    }
+    if (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        return -1;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? n : -1;
+}
+
+QString lineKey(qsizetype n)
+{
+    return QStringLiteral("Line") + QString::number(n);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- IniPropStorageMan
+
+IniPropStorageMan::IniPropStorageMan(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void IniPropStorageMan::setIniFileName(const QString &path)
+{
+    m_iniFileName = path;
+}
+
+QString IniPropStorageMan::iniFileName() const
+{
+    return m_iniFileName;
+}
+
+QStringList IniPropStorageMan::readLines(const QString &section) const
+{
+    const IniFile ini(m_iniFileName);
+    const QList<QPair<QString, QString>> entries = ini.readSectionValues(section);
+    // One pass over the section: a section with many keys must not cost a
+    // search of the whole section per line.
+    QStringList lines(entries.size());
+    std::vector<bool> taken(static_cast<size_t>(entries.size()), false);
+    for (const auto &[key, value] : entries) {
+        const int n = lineNumber(key);
+        if (n >= 0 && n < entries.size() && !taken[static_cast<size_t>(n)]) {
+            lines[n] = value;
+            taken[static_cast<size_t>(n)] = true;
+        }
+    }
+    return lines;
+}
+
+void IniPropStorageMan::writeLines(const QString &section, const QStringList &lines) const
+{
+    IniFile ini(m_iniFileName);
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        ini.writeString(section, lineKey(n), QLatin1Char('\'') + lines.at(n) + QLatin1Char('\''));
+
+    // The keys of an earlier, longer text, up to the first gap in the numbering.
+    QSet<QString> present;
+    for (const QString &key : ini.readSection(section))
+        present.insert(key.toCaseFolded());
+    QStringList leftovers;
+    for (qsizetype k = lines.size(); present.contains(lineKey(k).toCaseFolded()); ++k)
+        leftovers.append(lineKey(k));
+    ini.deleteKeys(section, leftovers);
+}
+
+// ---------------------------------------------------------------- PropStorage
+
+PropStorage::PropStorage(QWidget *root, IniPropStorageMan *manager, const QStringList &storedProps, QObject *parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_manager(manager)
+    , m_storedProps(storedProps)
+{
+}
+
+PropStorage::~PropStorage()
+{
+    detachHooks();
+}
+
+void PropStorage::setSection(const QString &section)
+{
+    m_section = section;
+}
+
+QString PropStorage::section() const
+{
+    return m_section;
+}
+
+QString PropStorage::effectiveSection() const
+{
+    if (!m_section.isEmpty() || !m_root)
+        return m_section;
+    return QString::fromLatin1(m_root->metaObject()->className());
+}
+
+void PropStorage::LoadProps()
+{
+    m_savedSinceLoad = false;
+    if (!m_root || !m_manager)
+        return;
+    const QStringList lines = m_manager->readLines(effectiveSection());
+    if (lines.isEmpty())
+        return;
+
+    const QString &first = lines.front();
+    static const QString objectTextStarts = QStringLiteral("oOiI \t\r\v");
+    if (first.isEmpty() || !objectTextStarts.contains(first.front()))
+        throw Exception(QStringLiteral("Invalid stream format."));
+
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+
+    std::vector<Target> targets;
+    bool takeLeft = false;
+    bool takeTop = false;
+    for (const QString &path : m_storedProps) {
+        const std::optional<StoredPath> stored = parsePath(path);
+        if (!stored)
+            continue;
+        if (stored->components.isEmpty() && isLeft(stored->property)) {
+            takeLeft = true;
+        } else if (stored->components.isEmpty() && isTop(stored->property)) {
+            takeTop = true;
+        } else if (QObject *object = resolveComponents(m_root, stored->components)) {
+            targets.push_back({object, stored->property});
+        }
+    }
+    Loader loader(m_root, std::move(targets), takeLeft, takeTop);
+    parseObjectText(text, loader);
+}
+
+void PropStorage::SaveProps()
+{
+    if (!m_root)
+        return;
+    if (!m_manager)
+        throw EIniFileException(QStringLiteral("Unable to write to "));
+
+    Node root;
+    root.object = m_root;
+    for (const QString &path : m_storedProps) {
+        const std::optional<StoredPath> stored = parsePath(path);
+        if (!stored)
+            continue;
+        // Resolve the whole path first, so a component that is missing leaves
+        // no empty objects behind.
+        std::vector<QObject *> chain;
+        QObject *object = m_root;
+        for (const QString &name : stored->components) {
+            object = findComponent(object, name);
+            if (!object)
+                break;
+            chain.push_back(object);
+        }
+        if (!object)
+            continue;
+        std::optional<ObjectTextValue> value = readProperty(m_root, object, stored->property);
+        if (!value)
+            continue;
+        Node *node = &root;
+        for (QObject *component : chain) {
+            auto it = std::find_if(node->children.begin(), node->children.end(),
+                                   [component](const Node &child) { return child.object == component; });
+            if (it == node->children.end()) {
+                node->children.push_back(Node{component, {}, {}});
+                node = &node->children.back();
+            } else {
+                node = &*it;
+            }
+        }
+        node->properties.emplace_back(stored->property, std::move(*value));
+    }
+
+    ObjectTextWriter writer;
+    writeNode(writer, root);
+    m_manager->writeLines(effectiveSection(), writer.lines());
+    m_savedSinceLoad = true;
+}
+
+void PropStorage::attachHooks()
+{
+    if (m_root && !m_hooked) {
+        m_root->installEventFilter(this);
+        m_hooked = true;
+    }
+}
+
+void PropStorage::detachHooks()
+{
+    if (m_root && m_hooked)
+        m_root->removeEventFilter(this);
+    m_hooked = false;
+}
+
+void PropStorage::destroyHook()
+{
+    if (!m_savedSinceLoad)
+        Application::guard([this] { SaveProps(); });
+}
+
+bool PropStorage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_hooked && watched == m_root) {
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            // A show reloads; a file that cannot be read must not stop the window appearing.
+            try {
+                LoadProps();
+            } catch (...) {
+            }
+        } else if (event->type() == QEvent::Close) {
+            Application::guard([this] { SaveProps(); });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

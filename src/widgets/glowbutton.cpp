@@ -1,0 +1,191 @@
+#include "glowbutton.h"
+
+#include "officestyle.h"
+
+#include <QEnterEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+bool insideClientArea(const QWidget *widget, const QMouseEvent *event)
+{
+    // x from 0 to width - 1, y from 0 to height - 1; a fraction past the
+    // last pixel is outside.
+    const QPointF p = event->position();
+    const int x = static_cast<int>(std::floor(p.x()));
+    const int y = static_cast<int>(std::floor(p.y()));
+    return widget->rect().contains(x, y);
+}
+
+} // namespace
+
+GlowButton::GlowButton(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void GlowButton::setButtonStyle(ButtonStyle style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    update();
+}
+
+void GlowButton::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    updateGeometry();
+    update();
+}
+
+void GlowButton::setDown(bool down)
+{
+    // What the program sets also wins over a press that is still held.
+    m_downBeforePress = down;
+    if (down == m_down)
+        return;
+    m_down = down;
+    update();
+}
+
+QSize GlowButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(m_caption) + 16, metrics.height() + 10);
+}
+
+void GlowButton::press(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || m_pressed)
+        return;
+    m_pressed = true;
+    m_pressInside = true;
+    m_downBeforePress = m_down;
+    if (m_style == bsCheck)
+        m_down = !m_down;
+    // Show the new state now: a click handler may hold the thread for a while.
+    repaint();
+}
+
+void GlowButton::mousePressEvent(QMouseEvent *event)
+{
+    press(event);
+}
+
+void GlowButton::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a press like any other.
+    press(event);
+}
+
+void GlowButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const bool inside = insideClientArea(this, event);
+    if (inside != m_pressInside) {
+        m_pressInside = inside;
+        update();
+    }
+}
+
+void GlowButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    m_pressInside = false;
+    const bool inside = insideClientArea(this, event);
+    if (!inside)
+        m_down = m_downBeforePress;
+    update();
+    if (inside)
+        Q_EMIT clicked();
+}
+
+void GlowButton::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hot = true;
+    update();
+}
+
+void GlowButton::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hot = false;
+    update();
+}
+
+void GlowButton::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        // A disabled button gets no release: drop a held press as if released outside.
+        if (m_pressed) {
+            m_pressed = false;
+            m_pressInside = false;
+            m_down = m_downBeforePress;
+        }
+        m_hot = false;
+        update();
+    }
+}
+
+bool GlowButton::looksDown() const
+{
+    if (m_style == bsCheck)
+        return m_down;
+    return m_pressed && m_pressInside;
+}
+
+void GlowButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const bool down = looksDown();
+    const bool hot = m_hot && isEnabled();
+    OfficeStyle::Face face = OfficeStyle::glowNormal();
+    if (down && hot)
+        face = OfficeStyle::glowDownHot();
+    else if (down)
+        face = OfficeStyle::glowDown();
+    else if (hot)
+        face = OfficeStyle::glowHot();
+
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient fill(r.topLeft(), r.bottomLeft());
+    fill.setColorAt(0, face.top);
+    fill.setColorAt(0.45, face.top);
+    fill.setColorAt(0.5, face.bottom.lighter(104));
+    fill.setColorAt(1, face.bottom);
+    painter.setPen(face.border);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(r, 3, 3);
+
+    // The glow: a soft highlight along the upper half while hot or down.
+    if (hot || down) {
+        QLinearGradient glow(r.topLeft(), QPointF(r.left(), r.center().y()));
+        glow.setColorAt(0, QColor(255, 255, 255, 150));
+        glow.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glow);
+        painter.drawRoundedRect(r.adjusted(1, 1, -1, -r.height() / 2), 2, 2);
+    }
+
+    painter.setPen(isEnabled() ? OfficeStyle::glowText() : OfficeStyle::glowTextDisabled());
+    const QRect textRect = down ? rect().translated(0, 1) : rect();
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+}

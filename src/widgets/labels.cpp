@@ -1,0 +1,104 @@
+#include "labels.h"
+
+#include "officestyle.h"
+
+#include <QDesktopServices>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace Credits {
+
+QString line()
+{
+    return QStringLiteral("Veltrano \u2014 remote control for your media player");
+}
+
+QString lineHint()
+{
+    return QStringLiteral("Veltrano drives your media player over the network");
+}
+
+QString linkText()
+{
+    return QStringLiteral("About Veltrano");
+}
+
+QUrl linkUrl()
+{
+    return QUrl(QStringLiteral("https://example.org/veltrano"));
+}
+
+QString linkHint()
+{
+    return QStringLiteral("Opens the project page in your browser");
+}
+
+} // namespace Credits
+
+GradientLabel::GradientLabel(QWidget *parent)
+    : QLabel(parent)
+    , m_from(OfficeStyle::toolBarBackgroundTop())
+    , m_to(OfficeStyle::captionBarBottom())
+{
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, OfficeStyle::captionText());
+    setPalette(pal);
+}
+
+void GradientLabel::setColors(const QColor &from, const QColor &to)
+{
+    m_from = from;
+    m_to = to;
+    update();
+}
+
+void GradientLabel::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        QLinearGradient fill(0, 0, width(), 0);
+        fill.setColorAt(0, m_from);
+        fill.setColorAt(1, m_to);
+        painter.fillRect(rect(), fill);
+    }
+    QLabel::paintEvent(event);
+}
+
+HtmlLabel::HtmlLabel(QWidget *parent)
+    : QLabel(parent)
+    , m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+{
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setOpenExternalLinks(false);
+    setAlignment(Qt::AlignCenter);
+    connect(this, &QLabel::linkActivated, this, &HtmlLabel::openLink);
+}
+
+QString HtmlLabel::linkHtml(const QString &text, const QUrl &url)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+void HtmlLabel::setLink(const QString &text, const QUrl &url)
+{
+    setText(linkHtml(text, url));
+}
+
+void HtmlLabel::setUrlOpener(UrlOpener opener)
+{
+    m_opener = std::move(opener);
+}
+
+void HtmlLabel::openLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    if (m_opener)
+        m_opener(url);
+}

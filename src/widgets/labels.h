@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The credits shown on the "Creator" tool bar.
+namespace Credits {
+QString line();
+QString lineHint();
+QString linkText();
+QUrl linkUrl();
+QString linkHint();
+} // namespace Credits
+
+// A label on a horizontal colour gradient; the hint is its tooltip.
+class GradientLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GradientLabel)
+
+public:
+    explicit GradientLabel(QWidget *parent = nullptr);
+
+    QColor colorFrom() const { return m_from; }
+    QColor colorTo() const { return m_to; }
+    void setColors(const QColor &from, const QColor &to);
+
+    void setHint(const QString &hint) { setToolTip(hint); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_from;
+    QColor m_to;
+};
+
+// A one-link rich-text label. Only http and https links are opened, in the
+// desktop's browser; the text of the link is escaped, never read as markup.
+class HtmlLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HtmlLabel)
+
+public:
+    using UrlOpener = std::function<bool(const QUrl &)>;
+
+    explicit HtmlLabel(QWidget *parent = nullptr);
+
+    void setLink(const QString &text, const QUrl &url);
+    static QString linkHtml(const QString &text, const QUrl &url);
+
+    void setHint(const QString &hint) { setToolTip(hint); }
+
+    // Replaces QDesktopServices::openUrl, so tests open nothing.
+    void setUrlOpener(UrlOpener opener);
+
+private:
+    void openLink(const QString &link);
+
+    UrlOpener m_opener;
+};

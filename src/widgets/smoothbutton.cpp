@@ -1,0 +1,165 @@
+#include "smoothbutton.h"
+
+#include <QAction>
+#include <QEnterEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool insideClientArea(const QWidget *widget, const QMouseEvent *event)
+{
+    const QPointF p = event->position();
+    return widget->rect().contains(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+}
+
+} // namespace
+
+SmoothButton::SmoothButton(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SmoothButton::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    updateGeometry();
+    update();
+}
+
+void SmoothButton::setBevelColor(const QColor &color)
+{
+    if (color == m_bevelColor)
+        return;
+    m_bevelColor = color;
+    update();
+}
+
+void SmoothButton::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void SmoothButton::setAction(QAction *action)
+{
+    if (action == m_action)
+        return;
+    disconnect(m_actionChanged);
+    m_action = action;
+    if (action)
+        m_actionChanged = connect(action, &QAction::changed, this, &SmoothButton::followAction);
+    followAction();
+}
+
+void SmoothButton::followAction()
+{
+    setEnabled(!m_action || m_action->isEnabled());
+}
+
+QSize SmoothButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(m_caption) + 20, metrics.height() + 10);
+}
+
+void SmoothButton::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || m_pressed)
+        return;
+    m_pressed = true;
+    m_pressInside = true;
+    update();
+}
+
+void SmoothButton::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is no click.
+    event->accept();
+}
+
+void SmoothButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const bool inside = insideClientArea(this, event);
+    if (inside != m_pressInside) {
+        m_pressInside = inside;
+        update();
+    }
+}
+
+void SmoothButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    m_pressInside = false;
+    update();
+    if (insideClientArea(this, event) && m_action)
+        m_action->trigger();
+}
+
+void SmoothButton::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hot = true;
+    update();
+}
+
+void SmoothButton::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hot = false;
+    update();
+}
+
+void SmoothButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const bool pushed = m_pressed && m_pressInside;
+    const qreal radius = std::min(height(), width()) / 2.5;
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+
+    // Bevel: a ring in the bevel colour around the face.
+    QLinearGradient bevel(outer.topLeft(), outer.bottomLeft());
+    bevel.setColorAt(0, m_bevelColor.lighter(115));
+    bevel.setColorAt(1, m_bevelColor.darker(125));
+    painter.setPen(QPen(m_bevelColor.darker(160), 1));
+    painter.setBrush(bevel);
+    painter.drawRoundedRect(outer, radius, radius);
+
+    QColor face = m_color;
+    if (!isEnabled())
+        face = face.darker(110);
+    else if (pushed)
+        face = face.darker(118);
+    else if (m_hot)
+        face = face.lighter(104);
+    const QRectF inner = outer.adjusted(2, 2, -2, -2);
+    QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
+    fill.setColorAt(0, pushed ? face.darker(108) : face.lighter(112));
+    fill.setColorAt(0.5, face);
+    fill.setColorAt(1, pushed ? face.lighter(106) : face.darker(108));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const qreal innerRadius = std::max<qreal>(1, radius - 2);
+    painter.drawRoundedRect(inner, innerRadius, innerRadius);
+
+    painter.setPen(isEnabled() ? palette().color(QPalette::WindowText) : palette().color(QPalette::Disabled, QPalette::WindowText));
+    const QRect textRect = pushed ? rect().translated(1, 1) : rect();
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+
+// The rounded transport button. It runs its action: a left press and a
+// release over the same button trigger the action once. The second press of
+// a double click is no click, a release elsewhere does nothing, the right
+// and middle buttons do nothing, and it takes no keyboard focus.
+//
+// Its face always shows its own caption, never the action's text; it only
+// follows the action's enabled state.
+class SmoothButton final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SmoothButton)
+
+public:
+    explicit SmoothButton(QWidget *parent = nullptr);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    QColor bevelColor() const { return m_bevelColor; }
+    void setBevelColor(const QColor &color);
+
+    // The face colour.
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+    QAction *action() const { return m_action; }
+    void setAction(QAction *action);
+
+    bool isPressed() const { return m_pressed; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void followAction();
+
+    QString m_caption;
+    QColor m_bevelColor = Qt::white;
+    QColor m_color = QColor(218, 234, 253);
+    QPointer<QAction> m_action;
+    QMetaObject::Connection m_actionChanged;
+    bool m_pressed = false;
+    bool m_pressInside = false;
+    bool m_hot = false;
+};

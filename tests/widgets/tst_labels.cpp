@@ -1,0 +1,70 @@
+#include "appicon.h"
+#include "labels.h"
+
+#include <QTest>
+
+class TestLabels final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void linkOpensOnlyWebAddresses_data();
+    void linkOpensOnlyWebAddresses();
+    void linkTextIsNotMarkup();
+    void iconHasAllSizes();
+};
+
+void TestLabels::linkOpensOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("credits") << Credits::linkUrl().toString() << true;
+    QTest::newRow("http") << "http://example.org/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("relative") << "veltrano" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestLabels::linkOpensOnlyWebAddresses()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+
+    HtmlLabel label;
+    label.setLink(Credits::linkText(), Credits::linkUrl());
+    QList<QUrl> asked;
+    label.setUrlOpener([&](const QUrl &url) {
+        asked.append(url);
+        return true;
+    });
+    Q_EMIT label.linkActivated(link);
+    QCOMPARE(asked.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(asked.first(), QUrl(link));
+}
+
+void TestLabels::linkTextIsNotMarkup()
+{
+    const QString html = HtmlLabel::linkHtml(QStringLiteral("<b>A & B</b>"), QUrl(QStringLiteral("https://example.org/?a=1&b=\"2\"")));
+    QVERIFY(html.contains(QLatin1String("&lt;b&gt;A &amp; B&lt;/b&gt;")));
+    QVERIFY(!html.contains(QLatin1String("\"2\"")));
+    QVERIFY(html.startsWith(QLatin1String("<a href=\"https://example.org/?a=1&amp;b=")));
+}
+
+void TestLabels::iconHasAllSizes()
+{
+    const QIcon icon = veltranoIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    for (int s : {16, 24, 32, 48}) {
+        QVERIFY2(sizes.contains(QSize(s, s)), qPrintable(QString::number(s)));
+        const QImage image = icon.pixmap(s, s).toImage();
+        QCOMPARE(image.size(), QSize(s, s));
+        // A drawn emblem: opaque in the middle, see-through in the corner.
+        QCOMPARE(qAlpha(image.pixel(s / 2, s / 2)), 255);
+        QVERIFY(qAlpha(image.pixel(0, 0)) < 255);
+    }
+}
+
+QTEST_MAIN(TestLabels)
+#include "tst_labels.moc"

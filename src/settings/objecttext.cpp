@@ -321,7 +321,9 @@ private:
             parseObject(depth + 1);
         }
         m_handler.endObject();
-        next();
+        // Whatever follows the root's "end" is none of our business.
+        if (depth > 1)
+            next();
     }
 
     ObjectTextValue parseProperty(int depth, QString *name)

@@ -1,0 +1,333 @@
+#include "exception.h"
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Entries = QList<QPair<QString, QString>>;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString writeError(IniFile &ini, const QString &section, const QString &key, const QString &value)
+{
+    try {
+        ini.writeString(section, key, value);
+    } catch (const EIniFileException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<written>");
+}
+
+// Everything in the folder apart from the names given: a failed or
+// interrupted write must not leave stray files behind.
+QStringList strayFiles(const QString &dir, const QStringList &known)
+{
+    QStringList all = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : known)
+        all.removeAll(name);
+    return all;
+}
+
+} // namespace
+
+class TestIniFile final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath(QStringLiteral("Veltrano.ini")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QFile::remove(path());
+    }
+
+    void reading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Entries>("entries");
+        const Entries none;
+        QTest::newRow("no file") << QByteArray() << none;
+        QTest::newRow("other section only") << QByteArray("[Other]\r\nLine0=x\r\n") << none;
+        QTest::newRow("keys in file order, quotes removed")
+            << QByteArray("[TfVeltrano]\r\nLine1='  Left = 1'\r\nLine0='object a: T'\r\n")
+            << Entries{{QStringLiteral("Line1"), QStringLiteral("  Left = 1")},
+                       {QStringLiteral("Line0"), QStringLiteral("object a: T")}};
+        QTest::newRow("names without regard to case, blanks around trimmed")
+            << QByteArray("[ tfveltrano ]\n  LINE0 =  'a'  \n")
+            << Entries{{QStringLiteral("LINE0"), QStringLiteral("a")}};
+        QTest::newRow("one pair of quotes only")
+            << QByteArray("[TfVeltrano]\nA=''x''\nB=\"y\"\nC='z\"\nD='\nE=\n")
+            << Entries{{QStringLiteral("A"), QStringLiteral("'x'")},
+                       {QStringLiteral("B"), QStringLiteral("y")},
+                       {QStringLiteral("C"), QStringLiteral("'z\"")},
+                       {QStringLiteral("D"), QStringLiteral("'")},
+                       {QStringLiteral("E"), QString()}};
+        QTest::newRow("comments, blank lines and lines without = are no keys")
+            << QByteArray("[TfVeltrano]\n;Line0=x\n\njunk\n=nameless\nK=v=w\n[Next]\nL=1\n")
+            << Entries{{QStringLiteral("K"), QStringLiteral("v=w")}};
+        QTest::newRow("first section of the name")
+            << QByteArray("[TfVeltrano]\nA=1\n[x]\n[TFVELTRANO]\nB=2\n") << Entries{{QStringLiteral("A"), QStringLiteral("1")}};
+        QTest::newRow("8-bit bytes read as Latin-1")
+            << QByteArray("[TfVeltrano]\nA=\xe9\xff\n") << Entries{{QStringLiteral("A"), QStringLiteral("\u00e9\u00ff")}};
+    }
+    void reading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Entries, entries);
+        if (!file.isEmpty())
+            writeBytes(path(), file);
+        const IniFile ini(path());
+        const QString section = QStringLiteral("TfVeltrano");
+        QCOMPARE(ini.readSectionValues(section), entries);
+        QStringList keys;
+        for (const auto &entry : entries)
+            keys.append(entry.first);
+        QCOMPARE(ini.readSection(section), keys);
+        QCOMPARE(ini.sectionExists(section), file.contains("[TfVeltrano]") || file.contains("[ tfveltrano ]"));
+        for (const auto &[key, value] : entries) {
+            QVERIFY(ini.valueExists(section, key.toLower()));
+            QCOMPARE(ini.readString(section, key.toUpper(), QStringLiteral("default")), value);
+        }
+        QCOMPARE(ini.readString(section, QStringLiteral("missing"), QStringLiteral("default")), QStringLiteral("default"));
+    }
+
+    // A write changes its own line and nothing else: other sections, comments,
+    // blank lines, line ends and odd bytes stay as they were.
+    void writingKeepsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("new file") << QByteArray() << QStringLiteral("Line0")
+                                  << QByteArray("[TfVeltrano]\r\nLine0='v'\r\n");
+        QTest::newRow("new section after the rest, missing final line end added")
+            << QByteArray("[Other]\nkeep=\xff\x01me\n; comment") << QStringLiteral("Line0")
+            << QByteArray("[Other]\nkeep=\xff\x01me\n; comment\n[TfVeltrano]\nLine0='v'\n");
+        QTest::newRow("replace keeps the stored name")
+            << QByteArray("[A]\r\nLine0=a\r\n\r\n[tfVELTRANO]\r\n  line0 = 'old'  \r\nX=1\r\n") << QStringLiteral("LINE0")
+            << QByteArray("[A]\r\nLine0=a\r\n\r\n[tfVELTRANO]\r\nline0='v'\r\nX=1\r\n");
+        QTest::newRow("new key after the section's last line, before blank lines")
+            << QByteArray("[TfVeltrano]\r\nLine0='a'\r\n\r\n[B]\r\nLine1=b\r\n") << QStringLiteral("Line1")
+            << QByteArray("[TfVeltrano]\r\nLine0='a'\r\nLine1='v'\r\n\r\n[B]\r\nLine1=b\r\n");
+        QTest::newRow("section without final line end")
+            << QByteArray("[TfVeltrano]") << QStringLiteral("Line0") << QByteArray("[TfVeltrano]\r\nLine0='v'\r\n");
+        QTest::newRow("NUL bytes elsewhere survive")
+            << QByteArray("[Bin]\r\nk=\0\0\x80\r\n", 14) << QStringLiteral("Line0")
+            << QByteArray("[Bin]\r\nk=\0\0\x80\r\n[TfVeltrano]\r\nLine0='v'\r\n", 39);
+    }
+    void writingKeepsTheRest()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, after);
+        if (!before.isEmpty())
+            writeBytes(path(), before);
+        IniFile ini(path());
+        ini.writeString(QStringLiteral("TfVeltrano"), key, QStringLiteral("'v'"));
+        QCOMPARE(readBytes(path()), after);
+        QCOMPARE(IniFile(path()).readString(QStringLiteral("TfVeltrano"), key), QStringLiteral("v"));
+        QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("Veltrano.ini")}), QStringList());
+    }
+
+    void deleteKeys()
+    {
+        writeBytes(path(), "[TfVeltrano]\r\nLine13=a\r\n;Line13=comment\r\nLINE13=dup\r\nLine14=b\r\nKeep=c\r\n"
+                           "[Other]\r\nLine13=other\r\n");
+        IniFile ini(path());
+        ini.deleteKeys(QStringLiteral("tfveltrano"), {QStringLiteral("line13"), QStringLiteral("Line14")});
+        const QByteArray expected = "[TfVeltrano]\r\n;Line13=comment\r\nKeep=c\r\n[Other]\r\nLine13=other\r\n";
+        QCOMPARE(readBytes(path()), expected);
+        ini.deleteKey(QStringLiteral("TfVeltrano"), QStringLiteral("Missing"));
+        ini.deleteKey(QStringLiteral("Missing"), QStringLiteral("Keep"));
+        QCOMPARE(readBytes(path()), expected);
+    }
+
+    // Permissions and a symbolic link survive the replacement of the file.
+    void replacementKeepsModeAndLink()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("real.ini"));
+        writeBytes(target, "[A]\nk=1\n");
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        QVERIFY(QFile::link(target, path()));
+        IniFile(path()).writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QVERIFY(QFileInfo(path()).isSymLink());
+        QCOMPARE(readBytes(target), QByteArray("[A]\nk=2\n"));
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0640u);
+        QFile::remove(target);
+    }
+
+    // Tests run as root, where permission bits stop nothing: these paths fail
+    // for every user.
+    void unwritablePlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent is a regular file") << QStringLiteral("plainfile/Veltrano.ini");
+        QTest::newRow("target is a folder") << QStringLiteral("folder");
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/Veltrano.ini");
+        QTest::newRow("empty name") << QString();
+    }
+    void unwritablePlaces()
+    {
+        QFETCH(QString, name);
+        writeBytes(m_dir.filePath(QStringLiteral("plainfile")), "untouched");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+        const QString full = name.isEmpty() ? QString() : m_dir.filePath(name);
+        IniFile ini(full);
+        QCOMPARE(ini.readSection(QStringLiteral("TfVeltrano")), QStringList());
+        QCOMPARE(writeError(ini, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("x")),
+                 QStringLiteral("Unable to write to ") + full);
+        QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("plainfile"))), QByteArray("untouched"));
+        QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
+        QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("plainfile")}), QStringList());
+        QDir(m_dir.filePath(QStringLiteral("folder"))).removeRecursively();
+        QFile::remove(m_dir.filePath(QStringLiteral("plainfile")));
+    }
+
+    // What cannot be read back as written is refused, and the file stays.
+    void unwritableValues_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break in value") << QStringLiteral("S") << QStringLiteral("K") << QStringLiteral("a\r\nb");
+        QTest::newRow("NUL in value") << QStringLiteral("S") << QStringLiteral("K") << QStringLiteral("a") + QChar(0);
+        QTest::newRow("beyond Latin-1") << QStringLiteral("S") << QStringLiteral("K") << QStringLiteral("\u65e5");
+        QTest::newRow("= in key") << QStringLiteral("S") << QStringLiteral("K=1") << QStringLiteral("v");
+        QTest::newRow("blank key") << QStringLiteral("S") << QStringLiteral(" ") << QStringLiteral("v");
+        QTest::newRow("] in section") << QStringLiteral("S]") << QStringLiteral("K") << QStringLiteral("v");
+    }
+    void unwritableValues()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        writeBytes(path(), "[S]\r\nK=old\r\n");
+        IniFile ini(path());
+        QCOMPARE(writeError(ini, section, key, value), QStringLiteral("Unable to write to ") + path());
+        QCOMPARE(readBytes(path()), QByteArray("[S]\r\nK=old\r\n"));
+    }
+
+    // A full disk (here: a file size limit, which holds for root too) fails
+    // the write of the temporary file; the old file stays whole and nothing
+    // else is left behind.
+    void fullDiskLeavesFileWhole()
+    {
+        const QByteArray before = "[TfVeltrano]\r\nLine0='" + QByteArray(200, 'x') + "'\r\n";
+        writeBytes(path(), before);
+        IniFile ini(path());
+        struct rlimit saved = {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 64;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const QString error = writeError(ini, QStringLiteral("TfVeltrano"), QStringLiteral("Line1"), QStringLiteral("'y'"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(error, QStringLiteral("Unable to write to ") + path());
+        QCOMPARE(readBytes(path()), before);
+        QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("Veltrano.ini")}), QStringList());
+        // The object still holds what is on disk: the next write starts from it.
+        ini.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line2"), QStringLiteral("z"));
+        QCOMPARE(readBytes(path()), before + "Line2=z\r\n");
+    }
+
+    // A process killed after writing the new content and before the rename
+    // leaves the previous file as it was.
+    void crashBeforeRenameLeavesFileWhole()
+    {
+        const QByteArray before = "[TfVeltrano]\r\nLine0='old'\r\n";
+        writeBytes(path(), before);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            IniFile::setBeforeRenameHook([](const QString &) { ::kill(::getpid(), SIGKILL); });
+            IniFile ini(path());
+            try {
+                ini.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("'new'"));
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGKILL);
+        QCOMPARE(readBytes(path()), before);
+        QCOMPARE(IniFile(path()).readString(QStringLiteral("TfVeltrano"), QStringLiteral("Line0")), QStringLiteral("old"));
+        // What the crash left is a complete temporary file beside the target.
+        const QStringList left = strayFiles(m_dir.path(), {QStringLiteral("Veltrano.ini")});
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.front().startsWith(QStringLiteral(".Veltrano.ini.tmp")));
+        QCOMPARE(readBytes(m_dir.filePath(left.front())), QByteArray("[TfVeltrano]\r\nLine0='new'\r\n"));
+        QFile::remove(m_dir.filePath(left.front()));
+    }
+
+    // Files that are no INI files never crash the reader; one it cannot hold
+    // whole is neither read nor overwritten.
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("keys"); // -1: whatever the bytes happen to make
+        QTest::addColumn<bool>("writable");
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary += static_cast<char>((i * 7919) & 0xFF);
+        QTest::newRow("empty") << QByteArray("") << 0 << true;
+        QTest::newRow("truncated header") << QByteArray("[TfVel") << 0 << true;
+        QTest::newRow("truncated value") << QByteArray("[TfVeltrano]\r\nLine0='obj") << 1 << true;
+        QTest::newRow("binary") << binary << 0 << true;
+        QTest::newRow("binary in the section") << QByteArray("[TfVeltrano]\n") + binary << -1 << true;
+        QTest::newRow("nonsense") << QByteArray("]]][[[\n===\n[TfVeltrano\n=\n[]\n[TfVeltrano]]\nx==\n\r\r\r") << 0 << true;
+        QTest::newRow("many keys") << "[TfVeltrano]\n" + QByteArray("k=v\n").repeated(200000) << 200000 << true;
+        QTest::newRow("huge") << "[TfVeltrano]\nLine0=x\n" + QByteArray(IniFile::MaxFileSize, ';') << 0 << false;
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, keys);
+        QFETCH(bool, writable);
+        writeBytes(path(), file);
+        IniFile ini(path());
+        if (keys >= 0)
+            QCOMPARE(ini.readSection(QStringLiteral("TfVeltrano")).size(), keys);
+        const QString error = writeError(ini, QStringLiteral("Fresh"), QStringLiteral("k"), QStringLiteral("v"));
+        if (writable) {
+            QCOMPARE(error, QStringLiteral("<written>"));
+            QVERIFY(readBytes(path()).startsWith(file));
+        } else {
+            QCOMPARE(error, QStringLiteral("Unable to write to ") + path());
+            QCOMPARE(readBytes(path()), file);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

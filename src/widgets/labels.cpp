@@ -42,6 +42,8 @@ GradientLabel::GradientLabel(QWidget *parent)
 {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
+    // Fonts differ between desktops: a credits line too long for one line wraps.
+    setWordWrap(true);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, OfficeStyle::captionText());
     setPalette(pal);

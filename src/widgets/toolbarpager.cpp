@@ -168,6 +168,65 @@ QRect ToolBarPager::pageRect() const
     return QRect(PageMarginLeft, TabRowBottom, std::max(0, width() - PageMarginLeft - PageMarginRight), std::max(0, h));
 }
 
+void ToolBarPager::setResizeMargin(int margin)
+{
+    m_resizeMargin = std::max(0, margin);
+}
+
+Qt::Edges ToolBarPager::resizeEdgesAt(const QPoint &pos) const
+{
+    const QWidget *win = window();
+    if (m_resizeMargin <= 0 || (win->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return {};
+    const QPoint p = mapTo(win, pos);
+    const int w = win->width();
+    const int h = win->height();
+    Qt::Edges edges;
+    if (p.x() < m_resizeMargin)
+        edges |= Qt::LeftEdge;
+    else if (p.x() >= w - m_resizeMargin)
+        edges |= Qt::RightEdge;
+    if (p.y() < m_resizeMargin)
+        edges |= Qt::TopEdge;
+    else if (p.y() >= h - m_resizeMargin)
+        edges |= Qt::BottomEdge;
+    if (!edges)
+        return {};
+    // Near a corner the press takes both of its edges.
+    if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        if (p.y() < CornerZone)
+            edges |= Qt::TopEdge;
+        else if (p.y() >= h - CornerZone)
+            edges |= Qt::BottomEdge;
+    }
+    if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        if (p.x() < CornerZone)
+            edges |= Qt::LeftEdge;
+        else if (p.x() >= w - CornerZone)
+            edges |= Qt::RightEdge;
+    }
+    return edges;
+}
+
+void ToolBarPager::updateResizeCursor(Qt::Edges edges)
+{
+    if (edges == m_cursorEdges)
+        return;
+    m_cursorEdges = edges;
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    } else if (horizontal) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (vertical) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 ToolBarPager::CaptionButton ToolBarPager::captionButtonAt(const QPoint &pos) const
 {
     for (CaptionButton b : {cbClose, cbMaximize, cbMinimize}) {
@@ -254,6 +313,16 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
 
+    if (const Qt::Edges edges = resizeEdgesAt(pos)) {
+        QWindow *handle = window()->windowHandle();
+        if (handle && handle->startSystemResize(edges))
+            return;
+        m_resizing = edges;
+        m_resizePressGlobal = event->globalPosition().toPoint();
+        m_resizeWindowStart = window()->geometry();
+        return;
+    }
+
     const CaptionButton button = captionButtonAt(pos);
     if (button != cbNone) {
         if (isCaptionButtonEnabled(button)) {
@@ -281,6 +350,26 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
 void ToolBarPager::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = flooredPos(event);
+    if (m_resizing) {
+        if (event->buttons() & Qt::LeftButton) {
+            const QPoint d = event->globalPosition().toPoint() - m_resizePressGlobal;
+            QWidget *win = window();
+            const int minW = std::max(win->minimumWidth(), MinWindowWidth);
+            const int minH = std::max(win->minimumHeight(), CaptionHeight);
+            QRect g = m_resizeWindowStart;
+            if (m_resizing & Qt::LeftEdge)
+                g.setLeft(std::min(g.left() + d.x(), g.right() - minW + 1));
+            if (m_resizing & Qt::RightEdge)
+                g.setRight(std::max(g.right() + d.x(), g.left() + minW - 1));
+            if (m_resizing & Qt::TopEdge)
+                g.setTop(std::min(g.top() + d.y(), g.bottom() - minH + 1));
+            if (m_resizing & Qt::BottomEdge)
+                g.setBottom(std::max(g.bottom() + d.y(), g.top() + minH - 1));
+            win->setGeometry(g);
+            return;
+        }
+        m_resizing = {};
+    }
     if (m_moving) {
         if (event->buttons() & Qt::LeftButton) {
             window()->move(m_moveWindowStart + event->globalPosition().toPoint() - m_movePressGlobal);
@@ -288,6 +377,7 @@ void ToolBarPager::mouseMoveEvent(QMouseEvent *event)
         }
         m_moving = false;
     }
+    updateResizeCursor(resizeEdgesAt(pos));
     const CaptionButton button = captionButtonAt(pos);
     setHot(isCaptionButtonEnabled(button) ? button : cbNone, tabAt(pos));
 }
@@ -298,6 +388,7 @@ void ToolBarPager::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_moving = false;
+    m_resizing = {};
     const CaptionButton pressed = m_pressedButton;
     if (pressed == cbNone)
         return;

@@ -56,6 +56,12 @@ void JogWheelModel::setModes(const std::vector<Mode> &modes)
         m_modes |= bit(mode);
 }
 
+void JogWheelModel::setStep(double step)
+{
+    if (std::isfinite(step))
+        m_step = step;
+}
+
 std::vector<JogWheelModel::Mode> JogWheelModel::modes() const
 {
     std::vector<Mode> out;

@@ -36,7 +36,9 @@ public:
     // Percent of the half width that the cue modes may travel.
     void setApperture(int percent) { m_apperture = percent; }
     int apperture() const { return m_apperture; }
-    void setStep(double step) { m_step = step; }
+    // A step that is not a finite number is refused: the value would never
+    // come to rest at 0, and an auto-cue glide would never end.
+    void setStep(double step);
     double step() const { return m_step; }
     // Sets the mode as a form definition does: no value is assigned, nothing fires.
     void setMode(Mode mode) { m_mode = mode; }

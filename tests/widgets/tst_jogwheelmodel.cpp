@@ -392,6 +392,10 @@ void TestJogWheelModel::assignment()
     JogWheelModel model;
     setUpWheel(model, QStringLiteral("volume"));
     model.setStep(step);
+    // Steps that are no number are refused, so the glide always comes to rest.
+    model.setStep(std::nan(""));
+    model.setStep(qInf());
+    QCOMPARE(model.step(), step);
     model.setValue(start);
     Player player(model);
     model.setValue(value);

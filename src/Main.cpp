@@ -199,9 +199,13 @@ void TfVeltrano::createComponents()
     GradientLabel1 = new GradientLabel(AdvToolBar5);
     GradientLabel1->setObjectName(QStringLiteral("GradientLabel1"));
     GradientLabel1->setGeometry(8, 4, 273, 33);
+    GradientLabel1->setText(Credits::line());
+    GradientLabel1->setHint(Credits::lineHint());
     HTMLabel1 = new HtmlLabel(AdvToolBar5);
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
     HTMLabel1->setGeometry(72, 40, 133, 17);
+    HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl());
+    HTMLabel1->setHint(Credits::linkHint());
 
     AdvToolBarPager1->setActivePage(Controls);
 

@@ -19,8 +19,10 @@ int main(int argc, char **argv)
     });
     auto *window = new TfVeltrano;
 
-    window->show();
-    QApplication::exec();
+    if (!Application::terminated()) {
+        window->show();
+        QApplication::exec();
+    }
 
     delete window;
     return 0;

@@ -84,9 +84,21 @@ void Application::setErrorBox(ErrorBox box)
     errorBoxHook() = std::move(box);
 }
 
+namespace {
+bool g_terminated = false;
+}
+
 void Application::terminate()
 {
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    g_terminated = true;
+    // exit(), not quit(): quit() would first ask every window whether it may
+    // close, and ending the program must not depend on that.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool Application::terminated()
+{
+    return g_terminated;
 }
 
 void Application::installSessionEndHandler(std::function<void()> onSessionEnd)

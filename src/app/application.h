@@ -47,6 +47,9 @@ public:
 
     // Posts the request to end the message loop; the caller runs to its end first.
     static void terminate();
+    // True once terminate() has been asked for, also when a modal box's own
+    // loop consumed the request before the main loop started.
+    static bool terminated();
 
     // A request to end the session (SIGTERM, SIGINT, SIGHUP) closes the main
     // window the way a log-off does, so the settings get written.

@@ -1,6 +1,7 @@
 #include "formfixture.h"
 
 #include "glowbutton.h"
+#include "smoothbutton.h"
 #include "jogwheel.h"
 #include "menuitem.h"
 #include "tcpclient.h"

@@ -44,8 +44,12 @@ private Q_SLOTS:
 
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(f.server.received(), line + "\r\n");
-        // A double click is one click; a right click and a key are none.
+        // A double click (press, release, double-click press, release) is one click;
+        // a right click and a key are none.
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
         QTest::mouseDClick(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
         QTest::mouseClick(b, Qt::RightButton);
         QTest::keyClick(b, Qt::Key_Space);
         QTest::keyClick(f.form.get(), Qt::Key_Return);
@@ -205,7 +209,10 @@ private Q_SLOTS:
         TfVeltrano &form = *f.form;
         f.server.clearReceived();
         // A short click on the right half of the volume wheel: value + 1, then the glide's arrival.
-        QTest::mouseClick(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
+        // A real click takes a few milliseconds: a release in the same tick would start no glide.
+        QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
+        QTest::qWait(20);
+        QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
         QTRY_COMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.server.requests().value(0), QByteArray("CommandUser=1,122"));
 
@@ -217,7 +224,9 @@ private Q_SLOTS:
 
         // Tracking: a click on the left half steps backward.
         f.server.clearReceived();
-        QTest::mouseClick(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
+        QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
+        QTest::qWait(20);
+        QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
         QTRY_VERIFY(!f.server.requests().isEmpty());
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
         QVERIFY(f.errors.messages.isEmpty());

@@ -5,9 +5,7 @@
 #include "inifile.h"
 #include "objecttext.h"
 
-#include <QDataStream>
 #include <QEvent>
-#include <QIODevice>
 #include <QMetaProperty>
 #include <QSet>
 #include <QVariant>
@@ -123,43 +121,24 @@ QPoint normalPosition(const QWidget *window)
     return window->pos();
 }
 
-// Qt has no setter for the geometry a maximised window returns to, except
-// restoreGeometry(): patch the normal geometry in the window's own saved
-// state and restore that.
-bool setRestoredPosition(QWidget *window, const QPoint &framePosition)
-{
-    const QByteArray saved = window->saveGeometry();
-    QDataStream in(saved);
-    in.setVersion(QDataStream::Qt_4_0);
-    quint32 magic = 0;
-    quint16 major = 0;
-    quint16 minor = 0;
-    QRect frame;
-    QRect normal;
-    in >> magic >> major >> minor >> frame >> normal;
-    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1 || !normal.isValid())
-        return false;
-    const QByteArray rest = saved.mid(in.device()->pos());
-    normal.moveTopLeft(framePosition + (window->geometry().topLeft() - window->pos()));
-
-    QByteArray patched;
-    QDataStream out(&patched, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_0);
-    out << magic << major << minor << frame << normal;
-    out.writeRawData(rest.constData(), static_cast<int>(rest.size()));
-    return window->restoreGeometry(patched);
-}
-
 void moveWindow(QWidget *window, std::optional<int> left, std::optional<int> top)
 {
     const QPoint current = normalPosition(window);
     const QPoint target(left.value_or(current.x()), top.value_or(current.y()));
-    if (keepsNormalGeometry(window)) {
-        // Never move a maximised window itself: that would leave the state.
-        setRestoredPosition(window, target);
+    if (!keepsNormalGeometry(window)) {
+        window->move(target);
         return;
     }
+    // Qt can only place a maximised window's restored geometry by restoring
+    // it: leave the state, move, and take the state again. Loads run while
+    // the window is hidden or about to be shown, so nothing flickers.
+    const QRect normal = window->normalGeometry();
+    const QSize size = normal.isValid() ? normal.size() : window->size();
+    const Qt::WindowStates state = window->windowState();
+    window->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     window->move(target);
+    window->resize(size);
+    window->setWindowState(state);
 }
 
 bool isIntegerType(int typeId)

@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,6 +92,7 @@ struct TcpClient::Private
     int readTimeout = 0;
     int replyTimeLimit = DefaultReplyTimeLimitMs;
     int fd = -1;
+    int socketTimeout = 0; // the socket's receive time-out in ms, 0: none
     ReplyReader reader;
     QByteArray textCode;
     Clock::time_point requestStart;
@@ -155,9 +157,27 @@ struct TcpClient::Private
             return -1;
         if (deadline <= now)
             return 0;
-        // Round up so that the poll never wakes just before the deadline.
+        // Round up so that the wait never ends just before the deadline.
         const auto left = std::chrono::ceil<milliseconds>(deadline - now).count();
         return int(std::min<long long>(left, 1 << 30));
+    }
+
+    // Sets the socket's receive time-out for a wait of at most `budget` ms
+    // (-1: no bound); false when the system refuses.
+    bool boundWait(int budget)
+    {
+        const bool fits = budget < 0 ? socketTimeout == 0
+                                     : socketTimeout > 0 && socketTimeout <= budget && socketTimeout >= budget / 2;
+        if (fits)
+            return true;
+        const int ms = budget < 0 ? 0 : budget;
+        timeval tv{};
+        tv.tv_sec = ms / 1000;
+        tv.tv_usec = (ms % 1000) * 1000;
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            return false;
+        socketTimeout = ms;
+        return true;
     }
 
     std::size_t receive(char *into, std::size_t capacity)
@@ -169,15 +189,12 @@ struct TcpClient::Private
                 // connection so that a late reply can never be read as the
                 // answer to a later request.
                 failClosed("Read timed out.");
-            pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, budget);
-            if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
+            // The wait for data happens inside recv, bounded by the
+            // socket's own receive time-out: one call per chunk, as few as a
+            // bare loop makes. The time-out is touched only when it would
+            // overrun what is left of the bound, or is far shorter than that.
+            if (!boundWait(budget))
                 throw EConnectionError(QStringLiteral("Read Timeout"));
-            }
-            if (ready == 0)
-                continue;
 
             const ssize_t got = ::recv(fd, into, capacity, 0);
             if (got > 0) {
@@ -343,6 +360,7 @@ void TcpClient::connect(int timeoutMs)
     if (fd < 0)
         throw ESocketError(SocketError::fromErrno(errno), QStringLiteral("Cannot allocate socket."));
     d->fd = fd;
+    d->socketTimeout = 0;
 
     try {
         d->bindAny();

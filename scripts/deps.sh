@@ -3,7 +3,7 @@
 set -e
 PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev"
 if [ "${1:-}" = "--test" ]; then
-    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer"
+    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer x11-utils"
 fi
 missing=""
 for p in $PACKAGES; do

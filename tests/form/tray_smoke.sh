@@ -1,0 +1,43 @@
+#!/bin/sh
+# Runs the real program under a real X server with a notification area and
+# checks that its tray icon gets embedded there. Usage: tray_smoke.sh BINARY
+set -eu
+binary="$1"
+if [ -z "${TRAY_SMOKE_INNER:-}" ]; then
+    export TRAY_SMOKE_INNER=1
+    exec xvfb-run -a -s "-screen 0 800x600x24" sh "$0" "$binary"
+fi
+
+dir="$(mktemp -d)"
+trap 'kill $app $tray 2>/dev/null || true; rm -rf "$dir"' EXIT
+cp "$binary" "$dir/Veltrano"
+# No host: the start-up connect fails and its error box stays open; the tray
+# icon is there all the same, from the moment the window's components exist.
+printf "[TfVeltrano]\r\nLine0='object fVeltrano: TfVeltrano'\r\nLine1='  Left = 20'\r\nLine2='  Top = 30'\r\nLine3='end'\r\n" > "$dir/Veltrano.ini"
+
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 &
+tray=$!
+sleep 1
+QT_QPA_PLATFORM=xcb "$dir/Veltrano" &
+app=$!
+
+found=""
+for _ in $(seq 1 50); do
+    # The panel's children are the embedded icons.
+    if xwininfo -root -tree | awk '/"panel"/ {p=1; next} p && /children|child/ {next} p && /"Veltrano"/ {print; exit} p && /^     0x/ {p=0}' | grep -q Veltrano; then
+        found=yes
+        break
+    fi
+    sleep 0.2
+done
+if [ -z "$found" ]; then
+    echo "tray icon not embedded in the notification area"
+    xwininfo -root -tree
+    exit 1
+fi
+echo "tray icon embedded"
+
+kill -TERM $app
+wait $app || { echo "program did not end cleanly"; exit 1; }
+grep -q "Line1='  Left = 20'" "$dir/Veltrano.ini" || { echo "settings not written at the end"; cat "$dir/Veltrano.ini"; exit 1; }
+echo "settings written at the end"

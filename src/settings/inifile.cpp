@@ -3,11 +3,13 @@
 #include "exception.h"
 
 #include <QFile>
+#include <QByteArrayView>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,34 +27,36 @@ std::function<void(const QString &)> &beforeRenameHook()
 
 bool sameName(const QByteArray &stored, const QString &wanted)
 {
-    return QString::fromLatin1(stored).compare(wanted, Qt::CaseInsensitive) == 0;
+    return QLatin1String(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
-bool parseSectionHeader(const QByteArray &line, QByteArray *name)
+// Views keep the classification of large files free of copies.
+bool parseSectionHeader(QByteArrayView line, QByteArray *name)
 {
-    const QByteArray t = line.trimmed();
+    const QByteArrayView t = line.trimmed();
     if (!t.startsWith('['))
         return false;
     const qsizetype close = t.indexOf(']');
-    *name = t.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    *name = t.sliced(1, (close < 0 ? t.size() : close) - 1).trimmed().toByteArray();
     return true;
 }
 
 // A key line is "name=value"; comment lines (";") and lines without "=" are
 // kept in the file but are no keys.
-bool parseKeyLine(const QByteArray &line, QByteArray *name, QByteArray *value)
+bool parseKeyLine(QByteArrayView line, QByteArray *name, QByteArray *value)
 {
-    const QByteArray t = line.trimmed();
+    const QByteArrayView t = line.trimmed();
     if (t.isEmpty() || t.front() == ';' || t.front() == '[')
         return false;
     const qsizetype eq = t.indexOf('=');
     if (eq <= 0)
         return false;
-    *name = t.left(eq).trimmed();
-    if (name->isEmpty())
+    const QByteArrayView key = t.first(eq).trimmed();
+    if (key.isEmpty())
         return false;
+    *name = key.toByteArray();
     if (value)
-        *value = t.mid(eq + 1).trimmed();
+        *value = t.sliced(eq + 1).trimmed().toByteArray();
     return true;
 }
 
@@ -213,36 +217,48 @@ IniFile::IniFile(const QString &fileName)
     qsizetype start = 0;
     while (start < data.size()) {
         const qsizetype nl = data.indexOf('\n', start);
-        Line line;
         if (nl < 0) {
-            line.text = data.mid(start);
+            m_lines.append(makeLine(data.mid(start), Eol::None));
             start = data.size();
         } else {
             qsizetype end = nl;
-            line.eol = Eol::Lf;
+            Eol eol = Eol::Lf;
             if (end > start && data.at(end - 1) == '\r') {
                 --end;
-                line.eol = Eol::CrLf;
+                eol = Eol::CrLf;
             }
-            line.text = data.mid(start, end - start);
+            m_lines.append(makeLine(data.mid(start, end - start), eol));
             start = nl + 1;
         }
-        m_lines.append(std::move(line));
     }
+}
+
+IniFile::Line IniFile::makeLine(QByteArray text, Eol eol)
+{
+    Line line;
+    if (parseSectionHeader(text, &line.name))
+        line.kind = Kind::Section;
+    else if (parseKeyLine(text, &line.name, nullptr))
+        line.kind = Kind::Key;
+    else
+        line.name.clear();
+    line.text = std::move(text);
+    line.eol = eol;
+    return line;
 }
 
 IniFile::Range IniFile::findSection(const QString &section) const
 {
     Range range;
-    QByteArray name;
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (!parseSectionHeader(m_lines.at(i).text, &name))
+        const Line &line = m_lines.at(i);
+        if (line.kind != Kind::Section)
             continue;
         if (range.header >= 0) {
             range.end = i;
             return range;
         }
-        if (sameName(name, section))
+        if (sameName(line.name, section))
             range.header = i;
     }
     if (range.header >= 0)
@@ -252,9 +268,9 @@ IniFile::Range IniFile::findSection(const QString &section) const
 
 int IniFile::findKey(const Range &range, const QString &key) const
 {
-    QByteArray name;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (parseKeyLine(m_lines.at(i).text, &name, nullptr) && sameName(name, key))
+        const Line &line = m_lines.at(i);
+        if (line.kind == Kind::Key && sameName(line.name, key))
             return i;
     }
     return -1;
@@ -264,10 +280,9 @@ QStringList IniFile::readSection(const QString &section) const
 {
     QStringList keys;
     const Range range = findSection(section);
-    QByteArray name;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (parseKeyLine(m_lines.at(i).text, &name, nullptr))
-            keys.append(QString::fromLatin1(name));
+        if (m_lines.at(i).kind == Kind::Key)
+            keys.append(QString::fromLatin1(m_lines.at(i).name));
     }
     return keys;
 }
@@ -279,7 +294,7 @@ QList<QPair<QString, QString>> IniFile::readSectionValues(const QString &section
     QByteArray name;
     QByteArray value;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (parseKeyLine(m_lines.at(i).text, &name, &value))
+        if (m_lines.at(i).kind == Kind::Key && parseKeyLine(m_lines.at(i).text, &name, &value))
             entries.append({QString::fromLatin1(name), unquote(value)});
     }
     return entries;
@@ -322,31 +337,45 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         failWrite();
 
     const Eol eol = !m_lines.isEmpty() && m_lines.front().eol != Eol::None ? m_lines.front().eol : Eol::CrLf;
-    const QList<Line> before = m_lines;
+    // Each change remembers how to take itself back, so a failed write leaves
+    // the object matching the file without copying every line first.
+    std::function<void()> undo;
     const Range range = findSection(section);
     if (range.header < 0) {
+        const qsizetype size = m_lines.size();
+        const Eol lastEol = m_lines.isEmpty() ? Eol::None : m_lines.back().eol;
         if (!m_lines.isEmpty() && m_lines.back().eol == Eol::None)
             m_lines.back().eol = eol;
-        m_lines.append({'[' + section.toLatin1() + ']', eol});
-        m_lines.append({key.toLatin1() + '=' + value.toLatin1(), eol});
+        m_lines.append(makeLine('[' + section.toLatin1() + ']', eol));
+        m_lines.append(makeLine(key.toLatin1() + '=' + value.toLatin1(), eol));
+        undo = [this, size, lastEol] {
+            m_lines.resize(size);
+            if (!m_lines.isEmpty())
+                m_lines.back().eol = lastEol;
+        };
     } else if (const int index = findKey(range, key); index >= 0) {
-        QByteArray name;
-        parseKeyLine(m_lines.at(index).text, &name, nullptr);
-        m_lines[index].text = name + '=' + value.toLatin1();
+        Line &line = m_lines[index];
+        undo = [this, index, text = line.text] { m_lines[index].text = text; };
+        line.text = line.name + '=' + value.toLatin1();
     } else {
         // After the section's last non-blank line, so blank separators stay
         // between sections.
         int after = range.header;
         for (int i = range.header + 1; i < range.end; ++i) {
-            if (!m_lines.at(i).text.trimmed().isEmpty())
+            const QByteArray &text = m_lines.at(i).text;
+            if (std::any_of(text.begin(), text.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); }))
                 after = i;
         }
+        undo = [this, after, afterEol = m_lines.at(after).eol] {
+            m_lines.removeAt(after + 1);
+            m_lines[after].eol = afterEol;
+        };
         if (m_lines.at(after).eol == Eol::None)
             m_lines[after].eol = eol;
-        m_lines.insert(after + 1, {key.toLatin1() + '=' + value.toLatin1(), eol});
+        m_lines.insert(after + 1, makeLine(key.toLatin1() + '=' + value.toLatin1(), eol));
     }
     if (!commit()) {
-        m_lines = before;
+        undo();
         failWrite();
     }
 }
@@ -362,10 +391,10 @@ void IniFile::deleteKeys(const QString &section, const QStringList &keys) noexce
             wanted.insert(key.toCaseFolded());
         QList<Line> kept;
         kept.reserve(m_lines.size());
-        QByteArray name;
         for (int i = 0; i < m_lines.size(); ++i) {
-            const bool drop = i > range.header && i < range.end && parseKeyLine(m_lines.at(i).text, &name, nullptr)
-                && wanted.contains(QString::fromLatin1(name).toCaseFolded());
+            const Line &line = m_lines.at(i);
+            const bool drop = i > range.header && i < range.end && line.kind == Kind::Key
+                && wanted.contains(QString::fromLatin1(line.name).toCaseFolded());
             if (!drop)
                 kept.append(m_lines.at(i));
         }

@@ -55,11 +55,17 @@ public:
 
 private:
     enum class Eol : quint8 { None, Lf, CrLf };
+    enum class Kind : quint8 { Other, Section, Key };
+    // Each line is classified once, so that lookups in a large file compare
+    // names only.
     struct Line
     {
         QByteArray text;
         Eol eol = Eol::None;
+        Kind kind = Kind::Other;
+        QByteArray name; // of the section or the key
     };
+    static Line makeLine(QByteArray text, Eol eol);
     struct Range
     {
         int header = -1; // index of the section line

@@ -43,7 +43,7 @@ double median(std::vector<double> v)
 class RawLoop
 {
 public:
-    RawLoop(const FakeServer &server)
+    explicit RawLoop(const FakeServer &server)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in peer{};

@@ -48,6 +48,7 @@ public:
     // Resolves the host on the calling thread, then connects on a worker while
     // the caller sleeps for the whole time-out. Fires onConnected inside the
     // call; a failure (the handler's included) closes the socket and propagates.
+    // A time-out of 0 or less waits for the system's own outcome.
     void connect(int timeoutMs);
 
     // Closes an open socket (ignoring errors) and always fires onDisconnected.

@@ -208,6 +208,11 @@ void TfVeltrano::createComponents()
     HTMLabel1->setHint(Credits::linkHint());
 
     AdvToolBarPager1->setActivePage(Controls);
+    // Hints stay up for two and a half seconds, whatever their length.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (!w->toolTip().isEmpty())
+            w->setToolTipDuration(2500);
+    }
 
     IdTCPClient = new TcpClient;
     IdTCPClient->setReadTimeout(replyTimeoutMs);

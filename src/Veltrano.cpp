@@ -11,6 +11,7 @@ int main(int argc, char **argv)
     // Hiding to the tray must not end the program; only Exit and a close do.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(veltranoIcon());
+    Application::installHintTimings();
 
     // Ending the session closes the window as a log-off would, so the settings are saved.
     Application::installSessionEndHandler([] {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProxyStyle>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -25,6 +26,18 @@ void showModalBox(const QString &title, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+class HintTimingStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 500;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 int g_sessionPipe[2] = {-1, -1};
 
@@ -99,6 +112,11 @@ void Application::terminate()
 bool Application::terminated()
 {
     return g_terminated;
+}
+
+void Application::installHintTimings()
+{
+    QApplication::setStyle(new HintTimingStyle);
 }
 
 void Application::installSessionEndHandler(std::function<void()> onSessionEnd)

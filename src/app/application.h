@@ -51,6 +51,9 @@ public:
     // loop consumed the request before the main loop started.
     static bool terminated();
 
+    // Hints show half a second after the mouse comes to rest.
+    static void installHintTimings();
+
     // A request to end the session (SIGTERM, SIGINT, SIGHUP) closes the main
     // window the way a log-off does, so the settings get written.
     static void installSessionEndHandler(std::function<void()> onSessionEnd);

@@ -188,22 +188,37 @@ private Q_SLOTS:
     void unwritablePlaces_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("parent is a regular file") << QStringLiteral("plainfile/Veltrano.ini");
-        QTest::newRow("target is a folder") << QStringLiteral("folder");
-        QTest::newRow("missing folder") << QStringLiteral("nowhere/Veltrano.ini");
-        QTest::newRow("empty name") << QString();
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("parent is a regular file") << QStringLiteral("plainfile/Veltrano.ini") << QStringList();
+        QTest::newRow("target is a folder") << QStringLiteral("folder") << QStringList();
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/Veltrano.ini") << QStringList();
+        QTest::newRow("empty name") << QString() << QStringList();
+        QTest::newRow("read-only folder") << QStringLiteral("readonly/Veltrano.ini") << QStringList{QStringLiteral("Line0")};
     }
     void unwritablePlaces()
     {
         QFETCH(QString, name);
+        QFETCH(QStringList, keys);
+        if (name.startsWith(QStringLiteral("readonly")) && ::geteuid() == 0)
+            QSKIP("permission bits do not stop root");
         writeBytes(m_dir.filePath(QStringLiteral("plainfile")), "untouched");
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+        const QString readOnly = m_dir.filePath(QStringLiteral("readonly"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("readonly")));
+        writeBytes(readOnly + QStringLiteral("/Veltrano.ini"), "[TfVeltrano]\r\nLine0='old'\r\n");
+        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
+        const auto restore = qScopeGuard([&] {
+            ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+            QDir(readOnly).removeRecursively();
+        });
         const QString full = name.isEmpty() ? QString() : m_dir.filePath(name);
         IniFile ini(full);
-        QCOMPARE(ini.readSection(QStringLiteral("TfVeltrano")), QStringList());
+        QCOMPARE(ini.readSection(QStringLiteral("TfVeltrano")), keys);
         QCOMPARE(writeError(ini, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("x")),
                  QStringLiteral("Unable to write to ") + full);
         QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("plainfile"))), QByteArray("untouched"));
+        QCOMPARE(readBytes(readOnly + QStringLiteral("/Veltrano.ini")), QByteArray("[TfVeltrano]\r\nLine0='old'\r\n"));
+        QCOMPARE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltrano.ini")});
         QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
         QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("plainfile")}), QStringList());
         QDir(m_dir.filePath(QStringLiteral("folder"))).removeRecursively();

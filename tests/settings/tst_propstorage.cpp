@@ -362,7 +362,7 @@ private Q_SLOTS:
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         if (fullDisk) {
             struct rlimit limited = saved;
-            limited.rlim_cur = static_cast<rlim_t>(before.size());
+            limited.rlim_cur = 16;
             QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
         }
         const QString error = saveError();

@@ -143,6 +143,7 @@ void TfVeltrano::createComponents()
     AdvToolBarPager1->setObjectName(QStringLiteral("AdvToolBarPager1"));
     AdvToolBarPager1->setGeometry(0, 0, 450, 137);
     AdvToolBarPager1->setCaption(QStringLiteral("Veltrano"));
+    AdvToolBarPager1->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvToolBarPager"));
 
     Controls = new ToolBarPage(AdvToolBarPager1);
     Controls->setObjectName(QStringLiteral("Controls"));
@@ -182,14 +183,17 @@ void TfVeltrano::createComponents()
     AdvToolBarPager12 = new ToolBarPage(AdvToolBarPager1);
     AdvToolBarPager12->setObjectName(QStringLiteral("AdvToolBarPager12"));
     AdvToolBarPager12->setCaption(QStringLiteral("Settings"));
+    AdvToolBarPager12->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvPage"));
     AdvToolBarPager1->addPage(AdvToolBarPager12);
 
     AdvToolBar1 = makeToolBar(AdvToolBarPager12, "AdvToolBar1", QStringLiteral("Winamp Host"), QRect(3, 3, 122, 73));
     AdvToolBar1->setShowOptionIndicator(true);
+    AdvToolBar1->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvToolBar"));
     leHost = new QLineEdit(AdvToolBar1);
     leHost->setObjectName(QStringLiteral("leHost"));
     leHost->setGeometry(5, 4, 111, 21);
     leHost->setToolTip(QStringLiteral("Host name or IP"));
+    leHost->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvEdit"));
     bConnect = new GlowButton(AdvToolBar1);
     bConnect->setObjectName(QStringLiteral("bConnect"));
     bConnect->setGeometry(4, 27, 113, 26);

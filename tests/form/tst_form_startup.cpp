@@ -153,12 +153,21 @@ private Q_SLOTS:
             QCOMPARE(form.IdTCPClient->port(), 2266);
         }
         // The shut-down creates the file with the empty host.
-        const QByteArray ini = readSettings();
-        QVERIFY(ini.contains("[TfVeltrano]"));
-        QVERIFY(ini.contains("Line0='object fVeltrano: TfVeltrano'"));
-        QVERIFY(ini.contains("Line7='          Text = '''"));
-        QVERIFY(ini.contains("Line12='end'"));
-        QVERIFY(!ini.contains("Line13"));
+        // The 13 lines of the object text, the empty host as two quotes.
+        QCOMPARE(readSettings(), QByteArray("[TfVeltrano]\r\n"
+                                            "Line0='object fVeltrano: TfVeltrano'\r\n"
+                                            "Line1='  Left = 316'\r\n"
+                                            "Line2='  Top = 124'\r\n"
+                                            "Line3='  object AdvToolBarPager1: TAdvToolBarPager'\r\n"
+                                            "Line4='    object AdvToolBarPager12: TAdvPage'\r\n"
+                                            "Line5='      object AdvToolBar1: TAdvToolBar'\r\n"
+                                            "Line6='        object leHost: TAdvEdit'\r\n"
+                                            "Line7='          Text = '''\r\n"
+                                            "Line8='        end'\r\n"
+                                            "Line9='      end'\r\n"
+                                            "Line10='    end'\r\n"
+                                            "Line11='  end'\r\n"
+                                            "Line12='end'\r\n"));
     }
 
     void startupConnectsAndRefreshes()

@@ -1,8 +1,10 @@
 #include "formfixture.h"
 
 #include "glowbutton.h"
+#include "inifile.h"
 #include "jogwheel.h"
 #include "menuitem.h"
+#include "propstorage.h"
 #include "smoothbutton.h"
 #include "tcpclient.h"
 #include "toolbarpage.h"
@@ -266,6 +268,36 @@ private Q_SLOTS:
         QVERIFY(form.bRepeat->down());
         QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40022", "Command=40045"}));
         QVERIFY(!form.isVisible());
+    }
+
+    // The shut-down saves twice after Exit (the storage's destroy hook and
+    // FormDestroy) and once after a close (the close query saved already).
+    void shutDownSavesAsOften_data()
+    {
+        QTest::addColumn<bool>("viaExit");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("exit") << true << 2;
+        QTest::newRow("close") << false << 1;
+    }
+    void shutDownSavesAsOften()
+    {
+        QFETCH(bool, viaExit);
+        QFETCH(int, saves);
+        ConnectedForm f;
+        int writes = 0;
+        IniFile::setBeforeRenameHook([&](const QString &) { ++writes; });
+        f.form->PropStorageEh1->SaveProps();
+        const int perSave = writes;
+        QVERIFY(perSave > 0);
+        f.form->PropStorageEh1->LoadProps(); // as after the last show: nothing saved since
+        if (viaExit)
+            f.form->Exit1->trigger();
+        else
+            f.form->close();
+        writes = 0;
+        f.form.reset();
+        IniFile::setBeforeRenameHook({});
+        QCOMPARE(writes, saves * perSave);
     }
 
     void exitWhileHiddenWritesSettings()

@@ -234,6 +234,43 @@ private Q_SLOTS:
         QVERIFY(f.errors.messages.isEmpty());
     }
 
+    // Dragging the volume wheel from end to end in its cue mode: one volume
+    // per handled movement, never above 254; the arrow keys only move the
+    // focus, Alt with Right lowers the volume by one step.
+    void volumeWheelDragAndKeys()
+    {
+        ConnectedForm f(false, false, 0);
+        TfVeltrano &form = *f.form;
+        f.server.clearReceived();
+        QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(0, 12));
+        int moves = 0;
+        for (int x = 5; x <= 174; x += 5, ++moves)
+            QTest::mouseMove(form.JogVolume, QPoint(x, 12));
+        QTest::mouseMove(form.JogVolume, QPoint(174, 12));
+        QTest::mouseMove(form.JogVolume, QPoint(230, 12)); // beyond the end: held at the limit
+        moves += 2;
+        QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(174, 12));
+        QTRY_VERIFY(!form.JogVolume->model().isGliding());
+        const QList<QByteArray> sent = f.server.requests();
+        QVERIFY(sent.size() >= moves);
+        int highest = -1;
+        for (const QByteArray &line : sent) {
+            QVERIFY(line.startsWith("CommandUser=") && line.endsWith(",122"));
+            highest = std::max(highest, line.mid(12, line.size() - 16).toInt());
+        }
+        QCOMPARE(highest, 254);
+
+        const double before = form.JogVolume->value();
+        f.server.clearReceived();
+        QCOMPARE(QApplication::focusWidget(), form.JogVolume);
+        QTest::keyClick(form.JogVolume, Qt::Key_Down);
+        QTest::keyClick(form.JogVolume, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(form.JogVolume->value(), before - 1);
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"CommandUser=" +
+            QByteArray::number(TfVeltrano::wheelValueToVolume(before - 1, 175, 100)) + ",122"}));
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
     void showHideFromEveryRoad()
     {
         ConnectedForm f;

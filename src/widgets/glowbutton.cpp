@@ -2,32 +2,13 @@
 
 #include "officestyle.h"
 
-#include <QEnterEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
-#include <cmath>
-
-namespace {
-
-bool insideClientArea(const QWidget *widget, const QMouseEvent *event)
-{
-    // x from 0 to width - 1, y from 0 to height - 1; a fraction past the
-    // last pixel is outside.
-    const QPointF p = event->position();
-    const int x = static_cast<int>(std::floor(p.x()));
-    const int y = static_cast<int>(std::floor(p.y()));
-    return widget->rect().contains(x, y);
-}
-
-} // namespace
 
 GlowButton::GlowButton(QWidget *parent)
-    : QWidget(parent)
+    : PressableWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void GlowButton::setButtonStyle(ButtonStyle style)
@@ -63,13 +44,8 @@ QSize GlowButton::sizeHint() const
     return QSize(metrics.horizontalAdvance(m_caption) + 16, metrics.height() + 10);
 }
 
-void GlowButton::press(QMouseEvent *event)
+void GlowButton::pressed()
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || m_pressed)
-        return;
-    m_pressed = true;
-    m_pressInside = true;
     m_downBeforePress = m_down;
     if (m_style == bsCheck)
         m_down = !m_down;
@@ -77,36 +53,8 @@ void GlowButton::press(QMouseEvent *event)
     repaint();
 }
 
-void GlowButton::mousePressEvent(QMouseEvent *event)
+void GlowButton::released(bool inside)
 {
-    press(event);
-}
-
-void GlowButton::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // The second press of a double click is a press like any other.
-    press(event);
-}
-
-void GlowButton::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return;
-    const bool inside = insideClientArea(this, event);
-    if (inside != m_pressInside) {
-        m_pressInside = inside;
-        update();
-    }
-}
-
-void GlowButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return;
-    m_pressed = false;
-    m_pressInside = false;
-    const bool inside = insideClientArea(this, event);
     if (!inside)
         m_down = m_downBeforePress;
     update();
@@ -114,40 +62,11 @@ void GlowButton::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT clicked();
 }
 
-void GlowButton::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    m_hot = true;
-    update();
-}
-
-void GlowButton::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    m_hot = false;
-    update();
-}
-
-void GlowButton::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        // A disabled button gets no release: drop a held press as if released outside.
-        if (m_pressed) {
-            m_pressed = false;
-            m_pressInside = false;
-            m_down = m_downBeforePress;
-        }
-        m_hot = false;
-        update();
-    }
-}
-
 bool GlowButton::looksDown() const
 {
     if (m_style == bsCheck)
         return m_down;
-    return m_pressed && m_pressInside;
+    return looksPushed();
 }
 
 void GlowButton::paintEvent(QPaintEvent *)
@@ -156,7 +75,7 @@ void GlowButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const bool down = looksDown();
-    const bool hot = m_hot && isEnabled();
+    const bool hot = isHot() && isEnabled();
     OfficeStyle::Face face = OfficeStyle::glowNormal();
     if (down && hot)
         face = OfficeStyle::glowDownHot();

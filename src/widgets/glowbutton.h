@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pressablewidget.h"
+
 #include <QString>
-#include <QWidget>
 
 // The themed push button and check button of the tool bars.
 //
@@ -12,7 +13,7 @@
 // is a press too. bsButton: pushed while held; the release inside emits
 // clicked(). Right and middle buttons do nothing, and the button takes no
 // keyboard focus, so no key does anything either.
-class GlowButton final : public QWidget
+class GlowButton final : public PressableWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(GlowButton)
@@ -35,9 +36,6 @@ public:
     bool down() const { return m_down; }
     void setDown(bool down);
 
-    bool isHot() const { return m_hot; }
-    bool isPressed() const { return m_pressed; }
-
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -45,23 +43,15 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool doubleClickIsPress() const override { return true; }
+    void pressed() override;
+    void released(bool inside) override;
 
 private:
-    void press(QMouseEvent *event);
     bool looksDown() const;
 
     ButtonStyle m_style = bsButton;
     QString m_caption;
     bool m_down = false;
-    bool m_hot = false;
-    bool m_pressed = false;       // the left button went down on us and is still held
-    bool m_pressInside = false;   // ...and the mouse is over us now
     bool m_downBeforePress = false;
 };

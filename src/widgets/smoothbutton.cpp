@@ -1,28 +1,15 @@
 #include "smoothbutton.h"
 
 #include <QAction>
-#include <QEnterEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
-namespace {
-
-bool insideClientArea(const QWidget *widget, const QMouseEvent *event)
-{
-    const QPointF p = event->position();
-    return widget->rect().contains(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
-}
-
-} // namespace
 
 SmoothButton::SmoothButton(QWidget *parent)
-    : QWidget(parent)
+    : PressableWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void SmoothButton::setCaption(const QString &caption)
@@ -72,57 +59,10 @@ QSize SmoothButton::sizeHint() const
     return QSize(metrics.horizontalAdvance(m_caption) + 20, metrics.height() + 10);
 }
 
-void SmoothButton::mousePressEvent(QMouseEvent *event)
+void SmoothButton::released(bool inside)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || m_pressed)
-        return;
-    m_pressed = true;
-    m_pressInside = true;
-    update();
-}
-
-void SmoothButton::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // The second press of a double click is no click.
-    event->accept();
-}
-
-void SmoothButton::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return;
-    const bool inside = insideClientArea(this, event);
-    if (inside != m_pressInside) {
-        m_pressInside = inside;
-        update();
-    }
-}
-
-void SmoothButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return;
-    m_pressed = false;
-    m_pressInside = false;
-    update();
-    if (insideClientArea(this, event) && m_action)
+    if (inside && m_action)
         m_action->trigger();
-}
-
-void SmoothButton::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    m_hot = true;
-    update();
-}
-
-void SmoothButton::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    m_hot = false;
-    update();
 }
 
 void SmoothButton::paintEvent(QPaintEvent *)
@@ -130,7 +70,7 @@ void SmoothButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    const bool pushed = m_pressed && m_pressInside;
+    const bool pushed = looksPushed();
     const qreal radius = std::min(height(), width()) / 2.5;
     const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
@@ -147,7 +87,7 @@ void SmoothButton::paintEvent(QPaintEvent *)
         face = face.darker(110);
     else if (pushed)
         face = face.darker(118);
-    else if (m_hot)
+    else if (isHot())
         face = face.lighter(104);
     const QRectF inner = outer.adjusted(2, 2, -2, -2);
     QLinearGradient fill(inner.topLeft(), inner.bottomLeft());

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "pressablewidget.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class QAction;
 
@@ -14,7 +15,7 @@ class QAction;
 //
 // Its face always shows its own caption, never the action's text; it only
 // follows the action's enabled state.
-class SmoothButton final : public QWidget
+class SmoothButton final : public PressableWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SmoothButton)
@@ -35,18 +36,13 @@ public:
     QAction *action() const { return m_action; }
     void setAction(QAction *action);
 
-    bool isPressed() const { return m_pressed; }
-
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    // The second press of a double click is no click.
+    bool doubleClickIsPress() const override { return false; }
+    void released(bool inside) override;
 
 private:
     void followAction();
@@ -56,7 +52,4 @@ private:
     QColor m_color = QColor(218, 234, 253);
     QPointer<QAction> m_action;
     QMetaObject::Connection m_actionChanged;
-    bool m_pressed = false;
-    bool m_pressInside = false;
-    bool m_hot = false;
 };

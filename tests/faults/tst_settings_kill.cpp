@@ -1,0 +1,116 @@
+#include "exception.h"
+#include "inifile.h"
+#include "objecttext.h"
+#include "propstorage.h"
+#include "savetexts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString Section = QStringLiteral("TfVeltrano");
+
+class IgnoreAll final : public ObjectTextHandler
+{
+public:
+    void beginObject(const QString &, const QString &) override {}
+    void property(const QString &, const ObjectTextValue &) override {}
+    void endProperties() override {}
+    void endObject() override {}
+};
+
+QString parseFailure(const QStringList &lines)
+{
+    IgnoreAll handler;
+    try {
+        parseObjectText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), handler);
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSettingsKill final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The saver is killed at random moments, over and over. Every time, the
+    // file left behind holds one save whole, the old or the new, and the
+    // section of others is untouched.
+    void killedDuringSaveLeavesOneSaveWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Veltrano.ini"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Other]\r\nkeep='1'\r\n");
+        }
+        IniPropStorageMan manager;
+        manager.setIniFileName(path);
+        const QStringList shortText = savedText(false);
+        const QStringList longText = savedText(true);
+        manager.writeLines(Section, shortText);
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        qInfo("seed %u", seed);
+
+        QStringList torn;
+        int kills = 0;
+        int strayFiles = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (kills < 50 && clock.elapsed() < 15000) {
+            QProcess saver;
+            saver.start(QStringLiteral(SETTINGS_SAVER), {path});
+            QVERIFY2(saver.waitForReadyRead(10000), qPrintable(saver.errorString()));
+            QCOMPARE(saver.readAll(), QByteArray("ready\n"));
+            QThread::usleep(random.bounded(40000));
+            ::kill(pid_t(saver.processId()), SIGKILL);
+            QVERIFY(saver.waitForFinished(5000));
+            QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+            ++kills;
+
+            const QStringList lines = manager.readLines(Section);
+            if (lines != shortText && lines != longText) {
+                const QString failure = parseFailure(lines);
+                torn << QStringLiteral("kill %1: %2 lines, %3").arg(kills).arg(lines.size())
+                            .arg(failure.isEmpty() ? QStringLiteral("a mixture that parses") : failure);
+            }
+            QCOMPARE(IniFile(path).readSectionValues(QStringLiteral("Other")),
+                     (QList<QPair<QString, QString>>{{QStringLiteral("keep"), QStringLiteral("1")}}));
+            // A kill between writing and renaming leaves the temporary file.
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+                if (name != QLatin1String("Veltrano.ini")) {
+                    QVERIFY(QFile::remove(dir.filePath(name)));
+                    ++strayFiles;
+                }
+            }
+        }
+        qInfo("%d kills in %lld ms, %d temporary files left behind", kills, clock.elapsed(), strayFiles);
+        QVERIFY(kills >= 20);
+        // Known fault: a save writes its keys one file replacement at a time,
+        // so a kill between two of them leaves a mixture of two saves, often
+        // one that no longer parses. Remove this mark once the settings layer
+        // writes a whole save in one replacement (this check then passes and
+        // the mark turns it into a failure).
+        QEXPECT_FAIL("", "a save is written key by key, not in one replacement", Abort);
+        QVERIFY2(torn.isEmpty(), qPrintable(QString::number(torn.size()) + QStringLiteral(" torn saves; ")
+                                            + torn.mid(0, 5).join(QStringLiteral("; "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsKill)
+#include "tst_settings_kill.moc"

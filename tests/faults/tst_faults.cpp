@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 enum class Fault {
@@ -252,6 +255,60 @@ private Q_SLOTS:
         QVERIFY(f.server.waitForOpenConnections(1));
         QTRY_COMPARE(openFds(), fds);
         QTRY_COMPARE(threadCount(), threads);
+    }
+
+    // A settings file that cannot be written: the end of the run (Exit, then
+    // the window destroyed) reports it for each of its two saves, and what
+    // was there stays as it was.
+    void settingsWriteFailures_data()
+    {
+        QTest::addColumn<bool>("fullDisk"); // else: the file's place is taken by a folder
+        QTest::newRow("disk full") << true;
+        QTest::newRow("target is a folder") << false;
+    }
+    void settingsWriteFailures()
+    {
+        QFETCH(bool, fullDisk);
+        const QString path = settingsPath();
+        const auto cleanUp = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        ConnectedForm f;
+        f.form->leHost->setText(QStringLiteral("typed.but.never.saved"));
+        QByteArray before;
+        if (fullDisk) {
+            before = readSettings() + "[Other]\r\nkeep='1'\r\n";
+            writeRawSettings(before);
+        } else {
+            removeSettings();
+            QVERIFY(QDir().mkpath(path));
+            QFile inside(path + QStringLiteral("/keep"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        }
+
+        // A file size limit stands in for a full disk: it holds for root too.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 16;
+        if (fullDisk)
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        f.form.reset();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        const QString shown = QStringLiteral("Unable to write to ") + path + QLatin1Char('.');
+        QCOMPARE(f.errors.takeAll(), (QStringList{shown, shown}));
+        if (fullDisk) {
+            QCOMPARE(readSettings(), before);
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("keep")});
+        }
+        // Nothing was left beside the settings file either.
+        QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({QStringLiteral(".Veltrano.ini*")},
+                                                                        QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 };
 

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the whole test suite twice (plain, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs it under CTest.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs it under CTest; then
+# runs the connection's tests under ThreadSanitizer and each fuzz target for a
+# bounded time.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh --test
@@ -13,3 +15,30 @@ ctest --test-dir build-test --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON -DVELTRANO_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# ThreadSanitizer: the tests that run the connect worker and abandon it at
+# its time-out, and the fake server's thread beside the client.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TSAN=ON -DVELTRANO_BENCH=OFF
+cmake --build build-tsan --target tst_tcpclient tst_faults -j"$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan -R '^(tst_tcpclient|tst_faults)$' --output-on-failure -j"$jobs"
+
+# Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer:
+# 30 seconds per target from the committed seeds. Inputs that reach new code
+# go to build-fuzz/corpus (kept between runs); a crash or a hang fails the
+# run and leaves its input in build-fuzz/crashes.
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELTRANO_FUZZ=ON -DVELTRANO_BENCH=OFF
+cmake --build build-fuzz --target fuzz_replyreader fuzz_objecttext fuzz_inifile -j"$jobs"
+for target in replyreader objecttext inifile; do
+    mkdir -p "build-fuzz/corpus/$target" build-fuzz/crashes
+    log="build-fuzz/fuzz_$target.log"
+    if ! "build-fuzz/bin/fuzz_$target" -max_total_time=30 -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/crashes/$target-" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
+        >"$log" 2>&1; then
+        tail -n 80 "$log"
+        echo "fuzz_$target failed; its input is in build-fuzz/crashes" >&2
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed "s/^/fuzz_$target: /"
+done

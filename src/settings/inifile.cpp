@@ -2,6 +2,7 @@
 
 #include "exception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QByteArrayView>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,28 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
+// The temporary file of a writer that died before its rename would stay for
+// good; the next writer removes those whose process is gone.
+void removeStaleTemporaries(const QByteArray &dir, const QByteArray &base)
+{
+    const QString prefix = QLatin1Char('.') + QFile::decodeName(base) + QStringLiteral(".tmp");
+    const QDir folder(QFile::decodeName(dir));
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString rest = name.mid(prefix.size());
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        bool ok = false;
+        const qint64 pid = dot > 0 ? rest.left(dot).toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
+
 // The whole new content goes to a fresh file beside the target, is synced,
 // and only then replaces the target in one rename: readers and a crash see
 // either the old file or the new one, never a mixture.
@@ -159,6 +183,7 @@ bool replaceFileAtomically(const QString &fileName, const QByteArray &data)
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    removeStaleTemporaries(dir, base);
     return true;
 }
 
@@ -374,6 +399,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             m_lines[after].eol = eol;
         m_lines.insert(after + 1, makeLine(key.toLatin1() + '=' + value.toLatin1(), eol));
     }
+    if (m_deferred)
+        return;
     if (!commit()) {
         undo();
         failWrite();
@@ -403,6 +430,8 @@ void IniFile::deleteKeys(const QString &section, const QStringList &keys) noexce
         if (!m_writable)
             return;
         const QList<Line> before = std::exchange(m_lines, std::move(kept));
+        if (m_deferred)
+            return;
         if (!commit())
             m_lines = before;
     } catch (...) {
@@ -436,6 +465,27 @@ bool IniFile::commit() const
 {
     const QByteArray data = serialize();
     return data.size() <= MaxFileSize && replaceFileAtomically(m_fileName, data);
+}
+
+void IniFile::beginUpdate()
+{
+    if (m_deferred)
+        return;
+    m_deferred = true;
+    m_beforeUpdate = m_lines;
+}
+
+void IniFile::commitUpdate()
+{
+    if (!m_deferred)
+        return;
+    m_deferred = false;
+    const bool ok = m_writable && commit();
+    if (!ok)
+        m_lines = std::move(m_beforeUpdate);
+    m_beforeUpdate.clear();
+    if (!ok)
+        failWrite();
 }
 
 void IniFile::failWrite() const

@@ -48,6 +48,13 @@ public:
     void deleteKeys(const QString &section, const QStringList &keys) noexcept;
     void deleteKey(const QString &section, const QString &key) noexcept;
 
+    // Groups the writes and deletes that follow into one replacement of the
+    // file, made by commitUpdate(): a save of many keys then lands whole or
+    // not at all, even when the process dies half way. commitUpdate() raises
+    // EIniFileException on failure and leaves the file as it was.
+    void beginUpdate();
+    void commitUpdate();
+
     // Test seam: runs after the temporary file has been written and synced
     // and before it is renamed over the target. Pass an empty function to
     // remove it.
@@ -81,4 +88,6 @@ private:
     QString m_fileName;
     QList<Line> m_lines;
     bool m_writable = true; // false when an existing file could not be read whole
+    bool m_deferred = false; // inside beginUpdate() ... commitUpdate()
+    QList<Line> m_beforeUpdate;
 };

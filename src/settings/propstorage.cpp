@@ -362,6 +362,9 @@ QStringList IniPropStorageMan::readLines(const QString &section) const
 void IniPropStorageMan::writeLines(const QString &section, const QStringList &lines) const
 {
     IniFile ini(m_iniFileName);
+    // One replacement of the file for the whole save: a crash half way must
+    // never leave a mix of two object texts that no longer reads.
+    ini.beginUpdate();
     for (qsizetype n = 0; n < lines.size(); ++n)
         ini.writeString(section, lineKey(n), QLatin1Char('\'') + lines.at(n) + QLatin1Char('\''));
 
@@ -373,6 +376,7 @@ void IniPropStorageMan::writeLines(const QString &section, const QStringList &li
     for (qsizetype k = lines.size(); present.contains(lineKey(k).toCaseFolded()); ++k)
         leftovers.append(lineKey(k));
     ini.deleteKeys(section, leftovers);
+    ini.commitUpdate();
 }
 
 // ---------------------------------------------------------------- PropStorage

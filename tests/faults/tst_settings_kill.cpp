@@ -69,7 +69,6 @@ private Q_SLOTS:
 
         QStringList torn;
         int kills = 0;
-        int strayFiles = 0;
         QElapsedTimer clock;
         clock.start();
         while (kills < 50 && clock.elapsed() < 15000) {
@@ -91,24 +90,16 @@ private Q_SLOTS:
             }
             QCOMPARE(IniFile(path).readSectionValues(QStringLiteral("Other")),
                      (QList<QPair<QString, QString>>{{QStringLiteral("keep"), QStringLiteral("1")}}));
-            // A kill between writing and renaming leaves the temporary file.
-            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
-                if (name != QLatin1String("Veltrano.ini")) {
-                    QVERIFY(QFile::remove(dir.filePath(name)));
-                    ++strayFiles;
-                }
-            }
         }
-        qInfo("%d kills in %lld ms, %d temporary files left behind", kills, clock.elapsed(), strayFiles);
+        qInfo("%d kills in %lld ms", kills, clock.elapsed());
         QVERIFY(kills >= 20);
-        // Known fault: a save writes its keys one file replacement at a time,
-        // so a kill between two of them leaves a mixture of two saves, often
-        // one that no longer parses. Remove this mark once the settings layer
-        // writes a whole save in one replacement (this check then passes and
-        // the mark turns it into a failure).
-        QEXPECT_FAIL("", "a save is written key by key, not in one replacement", Abort);
         QVERIFY2(torn.isEmpty(), qPrintable(QString::number(torn.size()) + QStringLiteral(" torn saves; ")
                                             + torn.mid(0, 5).join(QStringLiteral("; "))));
+
+        // A kill between writing and renaming leaves its temporary file; the
+        // next save clears away those of writers that are gone.
+        manager.writeLines(Section, shortText);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("Veltrano.ini")));
     }
 };
 

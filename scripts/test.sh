@@ -42,3 +42,10 @@ for target in replyreader objecttext inifile; do
     fi
     grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed "s/^/fuzz_$target: /"
 done
+
+# Everything above stops the script at its first failure, so reaching this
+# line means every stage passed: count what ran.
+plain=$(ctest --test-dir build-test -N | sed -n 's/^Total Tests: //p')
+asan=$(ctest --test-dir build-asan -N | sed -n 's/^Total Tests: //p')
+tsan=$(ctest --test-dir build-tsan -N -R '^(tst_tcpclient|tst_faults)$' | sed -n 's/^Total Tests: //p')
+echo "tests: $((plain + asan + tsan + 3)) passed, 0 failed"

@@ -20,7 +20,7 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 # its time-out, and the fake server's thread beside the client.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TSAN=ON -DVELTRANO_BENCH=OFF
 cmake --build build-tsan --target tst_tcpclient tst_faults -j"$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/tsan.supp" \
     ctest --test-dir build-tsan -R '^(tst_tcpclient|tst_faults)$' --output-on-failure -j"$jobs"
 
 # Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer:

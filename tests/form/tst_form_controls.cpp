@@ -231,6 +231,24 @@ private Q_SLOTS:
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
         QTRY_VERIFY(!f.server.requests().isEmpty());
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
+
+        // Dragging the tracking wheel to the right steps forward on every movement.
+        QTRY_VERIFY(!form.JogTracking->model().isGliding());
+        f.server.clearReceived();
+        QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(87, 12));
+        for (int x = 92; x <= 112; x += 5)
+            QTest::mouseMove(form.JogTracking, QPoint(x, 12));
+        QCOMPARE(f.server.requests(), QList<QByteArray>(5, "Command=40148"));
+        QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(112, 12));
+        QTRY_VERIFY(!form.JogTracking->model().isGliding());
+
+        // PgUp on the focused tracking wheel: ten steps down, one backward step sent.
+        f.server.clearReceived();
+        form.JogTracking->setFocus();
+        const double before = form.JogTracking->value();
+        QTest::keyClick(form.JogTracking, Qt::Key_PageUp);
+        QCOMPARE(form.JogTracking->value(), before - 5);
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40144"}));
         QVERIFY(f.errors.messages.isEmpty());
     }
 

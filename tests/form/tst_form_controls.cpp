@@ -239,7 +239,10 @@ private Q_SLOTS:
         for (int x = 92; x <= 112; x += 5)
             QTest::mouseMove(form.JogTracking, QPoint(x, 12));
         QCOMPARE(f.server.requests(), QList<QByteArray>(5, "Command=40148"));
+        // Released a moment later, it glides back to its rest point.
+        QTest::qWait(20);
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(112, 12));
+        QTRY_COMPARE(form.JogTracking->value(), 0.0);
         QTRY_VERIFY(!form.JogTracking->model().isGliding());
 
         // PgUp on the focused tracking wheel: ten steps down, one backward step sent.

@@ -8,6 +8,7 @@
 // sections we did not touch keep their keys and values.
 
 #include "exception.h"
+#include "fuzzcheck.h"
 #include "inifile.h"
 
 #include <QByteArray>
@@ -23,14 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-#define FUZZ_CHECK(cond)                                                                                     \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);                \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (false)
 
 namespace {
 

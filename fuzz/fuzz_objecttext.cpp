@@ -6,6 +6,7 @@
 // property with the writer and must read back unchanged.
 
 #include "exception.h"
+#include "fuzzcheck.h"
 #include "objecttext.h"
 
 #include <QList>
@@ -15,14 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#define FUZZ_CHECK(cond)                                                                                     \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);                \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (false)
 
 namespace {
 

@@ -10,6 +10,7 @@
 // and the buffer holds exactly the received bytes not consumed yet.
 
 #include "exception.h"
+#include "fuzzcheck.h"
 #include "replyreader.h"
 
 #include <QByteArray>
@@ -21,14 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#define FUZZ_CHECK(cond)                                                                                     \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);                \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (false)
 
 namespace {
 

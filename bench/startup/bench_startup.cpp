@@ -14,6 +14,7 @@
 // a failed start (which would show an error box) cannot pass for a fast one.
 
 #include "fakeserver.h"
+#include "settingsfile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -70,24 +71,7 @@ bool copyExecutable(const QString &from, const QString &to)
 
 void writeSettings(const QString &path, const QString &host)
 {
-    const QStringList lines = {
-        QStringLiteral("object fVeltrano: TfVeltrano"),
-        QStringLiteral("  Left = 316"),
-        QStringLiteral("  Top = 124"),
-        QStringLiteral("  object AdvToolBarPager1: TAdvToolBarPager"),
-        QStringLiteral("    object AdvToolBarPager12: TAdvPage"),
-        QStringLiteral("      object AdvToolBar1: TAdvToolBar"),
-        QStringLiteral("        object leHost: TAdvEdit"),
-        QStringLiteral("          Text = '%1'").arg(host),
-        QStringLiteral("        end"),
-        QStringLiteral("      end"),
-        QStringLiteral("    end"),
-        QStringLiteral("  end"),
-        QStringLiteral("end"),
-    };
-    QByteArray out = "[TfVeltrano]\r\n";
-    for (int i = 0; i < lines.size(); ++i)
-        out += "Line" + QByteArray::number(i) + "='" + lines[i].toLatin1() + "'\r\n";
+    const QByteArray out = settingsFileBytes(host);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size())
         fail("cannot write the settings file");

@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "errorcollector.h"
 #include "fakeserver.h"
+#include "settingsfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,25 +34,7 @@ inline void writeRawSettings(const QByteArray &bytes)
 // A settings file as the program writes it, for a plain ASCII host.
 inline void writeSettings(const QString &host, int left = 316, int top = 124)
 {
-    const QStringList lines = {
-        QStringLiteral("object fVeltrano: TfVeltrano"),
-        QStringLiteral("  Left = %1").arg(left),
-        QStringLiteral("  Top = %1").arg(top),
-        QStringLiteral("  object AdvToolBarPager1: TAdvToolBarPager"),
-        QStringLiteral("    object AdvToolBarPager12: TAdvPage"),
-        QStringLiteral("      object AdvToolBar1: TAdvToolBar"),
-        QStringLiteral("        object leHost: TAdvEdit"),
-        QStringLiteral("          Text = '%1'").arg(host),
-        QStringLiteral("        end"),
-        QStringLiteral("      end"),
-        QStringLiteral("    end"),
-        QStringLiteral("  end"),
-        QStringLiteral("end"),
-    };
-    QByteArray out = "[TfVeltrano]\r\n";
-    for (int i = 0; i < lines.size(); ++i)
-        out += "Line" + QByteArray::number(i) + "='" + lines[i].toLatin1() + "'\r\n";
-    writeRawSettings(out);
+    writeRawSettings(settingsFileBytes(host, left, top));
 }
 
 inline QByteArray readSettings()

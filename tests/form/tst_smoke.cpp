@@ -1,4 +1,5 @@
 #include "fakeserver.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,13 +29,7 @@ private Q_SLOTS:
         QFile ini(dir.filePath(QStringLiteral("Veltrano.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         const QByteArray host = FakeServer::testAddress().toLatin1();
-        ini.write("[Other]\r\nkeep=me\r\n[TfVeltrano]\r\n"
-                  "Line0='object fVeltrano: TfVeltrano'\r\nLine1='  Left = 120'\r\nLine2='  Top = 130'\r\n"
-                  "Line3='  object AdvToolBarPager1: TAdvToolBarPager'\r\n"
-                  "Line4='    object AdvToolBarPager12: TAdvPage'\r\n"
-                  "Line5='      object AdvToolBar1: TAdvToolBar'\r\nLine6='        object leHost: TAdvEdit'\r\n"
-                  "Line7='          Text = '" + host + "''\r\nLine8='        end'\r\nLine9='      end'\r\n"
-                  "Line10='    end'\r\nLine11='  end'\r\nLine12='end'\r\n");
+        ini.write("[Other]\r\nkeep=me\r\n" + settingsFileBytes(QString::fromLatin1(host), 120, 130));
         ini.close();
 
         QProcess program;

@@ -318,6 +318,42 @@ private Q_SLOTS:
                  QFontMetrics(bold).horizontalAdvance(form.AdvToolBarPager1->caption()));
     }
 
+    void hoverShowsOnEveryButton()
+    {
+        ErrorCollector errors;
+        TfVeltrano form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // How much a button's face changes, on average per channel, when the mouse comes over it.
+        const auto hoverChange = [&form](PressableWidget *button) {
+            QTest::mouseMove(form.AdvToolBarPager1, QPoint(60, 12));
+            const QImage rest = button->grab().toImage();
+            QTest::mouseMove(button, button->rect().center());
+            if (!button->isHot())
+                return -1.0;
+            const QImage hot = button->grab().toImage();
+            double sum = 0;
+            for (int y = 0; y < rest.height(); ++y) {
+                for (int x = 0; x < rest.width(); ++x) {
+                    const QRgb a = rest.pixel(x, y);
+                    const QRgb b = hot.pixel(x, y);
+                    sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                }
+            }
+            return sum / (3.0 * rest.width() * rest.height());
+        };
+        double weakestGlow = 255;
+        for (GlowButton *button : {form.bRepeat, form.bShuffle})
+            weakestGlow = std::min(weakestGlow, hoverChange(button));
+        QVERIFY(weakestGlow > 10);
+        for (SmoothButton *button : form.findChildren<SmoothButton *>()) {
+            const double change = hoverChange(button);
+            QVERIFY2(change >= weakestGlow * 0.75,
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(button->caption()).arg(change).arg(weakestGlow)));
+        }
+    }
+
     void childrenInTheFormsOrder()
     {
         ErrorCollector errors;

@@ -63,8 +63,12 @@ private Q_SLOTS:
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
-        if (xvfb.isEmpty() || xwininfo.isEmpty())
-            QSKIP("Xvfb and xwininfo (packages xvfb, x11-utils) are needed to read a window's title");
+        if (xvfb.isEmpty() || xwininfo.isEmpty()) {
+            // QSKIP's variadic form trips clang's pedantic warnings.
+            QTest::qSkip("Xvfb and xwininfo (packages xvfb, x11-utils) are needed to read a window's title", __FILE__,
+                         __LINE__);
+            return;
+        }
 
         // An X server of our own on a free display, which it names on its output.
         QProcess x;

@@ -16,6 +16,7 @@
 #include "trayicon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -65,15 +66,19 @@ QAction *makeAction(QObject *list, const char *name, const QString &caption, con
     return action;
 }
 
-MenuItem *makeEntry(QMenu *menu, const char *name, QAction *action)
+// An entry shows its action's caption; the action is linked once it exists.
+MenuItem *makeEntry(QMenu *menu, const char *name)
 {
     auto *entry = new MenuItem(menu);
     entry->setObjectName(QLatin1String(name));
-    if (action)
-        entry->setLinkedAction(action);
-    else
-        entry->setSeparator(true);
     menu->addAction(entry);
+    return entry;
+}
+
+MenuItem *makeSeparator(QMenu *menu, const char *name)
+{
+    MenuItem *entry = makeEntry(menu, name);
+    entry->setSeparator(true);
     return entry;
 }
 
@@ -87,7 +92,7 @@ ToolBar *makeToolBar(QWidget *parent, const char *name, const QString &caption, 
 }
 
 SmoothButton *makeSmoothButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry,
-                               QAction *action, const QColor &bevel)
+                               const QColor &bevel)
 {
     auto *button = new SmoothButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -96,7 +101,15 @@ SmoothButton *makeSmoothButton(QWidget *parent, const char *name, const QString 
     button->setColor(QColor(218, 234, 253));
     if (bevel.isValid())
         button->setBevelColor(bevel);
-    button->setAction(action);
+    return button;
+}
+
+GlowButton *makeGlowButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
+{
+    auto *button = new GlowButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setCaption(caption);
     return button;
 }
 
@@ -105,7 +118,7 @@ JogWheel *makeJogWheel(QWidget *parent, const char *name, const QString &hint, c
     auto *wheel = new JogWheel(parent);
     wheel->setObjectName(QLatin1String(name));
     wheel->setGeometry(geometry);
-    wheel->setMaximumSize(175, 25);
+    wheel->setMaximumSize(geometry.size());
     wheel->setToolTip(hint);
     wheel->setCursor(Qt::PointingHandCursor);
     wheel->setGripSpacing(15);
@@ -115,10 +128,42 @@ JogWheel *makeJogWheel(QWidget *parent, const char *name, const QString &hint, c
     return wheel;
 }
 
+// The form's layout in pixels: each component's position within its parent
+// and its size. The wheels never grow beyond their size here.
+namespace Bounds {
+constexpr QRect fVeltrano(316, 124, 450, 137); // at the screen position used until settings say otherwise
+constexpr QRect AdvToolBarPager1(0, 0, 450, 137);
+constexpr QRect AdvToolBar2(3, 3, 181, 73);
+constexpr QRect JogVolume(2, 27, 175, 25);
+constexpr QRect JogTracking(2, 2, 175, 25);
+constexpr QRect AdvToolBar3(187, 3, 182, 73);
+constexpr QRect AdvSmoothButton1(6, 28, 87, 25);
+constexpr QRect AdvSmoothButton2(5, 2, 57, 25);
+constexpr QRect AdvSmoothButton3(65, 2, 53, 24);
+constexpr QRect AdvSmoothButton4(119, 1, 57, 25);
+constexpr QRect AdvSmoothButton5(96, 27, 81, 25);
+constexpr QRect AdvToolBar4(372, 3, 65, 73);
+constexpr QRect bRepeat(2, 2, 59, 27);
+constexpr QRect bShuffle(2, 29, 59, 27);
+constexpr QRect AdvToolBar1(3, 3, 122, 73);
+constexpr QRect leHost(5, 4, 111, 21);
+constexpr QRect bConnect(4, 27, 113, 26);
+constexpr QRect AdvToolBar5(128, 3, 285, 73);
+constexpr QRect GradientLabel1(8, 4, 273, 33);
+constexpr QRect HTMLabel1(72, 40, 133, 17);
+} // namespace Bounds
+
+// The window's text size in pixels, whatever the desktop's font size and
+// resolution: the layout above is in pixels too, so every caption keeps
+// fitting its control.
+constexpr int FontPixelSize = 11;
+// Hints stay up for two and a half seconds, whatever their length.
+constexpr int HintDurationMs = 2500;
+
 } // namespace
 
 TfVeltrano::TfVeltrano(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    : ToolBarForm(parent)
 {
     fVeltrano = this;
     createComponents();
@@ -130,18 +175,23 @@ TfVeltrano::TfVeltrano(QWidget *parent)
     Application::guard([this] { FormCreate(this); });
 }
 
-// The form definition: every component in creation order, with its settings
-// and its event bindings, and nothing else.
+// The form definition: every component in creation order, with its settings,
+// then the references between components, then the event bindings; nothing else.
 void TfVeltrano::createComponents()
 {
     setObjectName(QStringLiteral("fVeltrano"));
-    setWindowTitle(QStringLiteral("Veltrano"));
+    // The desktop's taskbar shows the window's title: the application title,
+    // which follows the executable's name. The caption bar is the pager's.
+    setWindowTitle(Application::title());
     setWindowIcon(veltranoIcon());
-    setGeometry(316, 124, 450, 137);
+    setGeometry(Bounds::fVeltrano);
+    QFont formFont = QApplication::font();
+    formFont.setPixelSize(FontPixelSize);
+    setFont(formFont);
 
     AdvToolBarPager1 = new ToolBarPager(this);
     AdvToolBarPager1->setObjectName(QStringLiteral("AdvToolBarPager1"));
-    AdvToolBarPager1->setGeometry(0, 0, 450, 137);
+    AdvToolBarPager1->setGeometry(Bounds::AdvToolBarPager1);
     AdvToolBarPager1->setCaption(QStringLiteral("Veltrano"));
     AdvToolBarPager1->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvToolBarPager"));
 
@@ -150,14 +200,14 @@ void TfVeltrano::createComponents()
     Controls->setCaption(QStringLiteral("Controls"));
     AdvToolBarPager1->addPage(Controls);
 
-    AdvToolBar2 = makeToolBar(Controls, "AdvToolBar2", QStringLiteral("Tracking && Volume"), QRect(3, 3, 181, 73));
-    JogVolume = makeJogWheel(AdvToolBar2, "JogVolume", QStringLiteral("Volume"), QRect(2, 27, 175, 25));
+    AdvToolBar2 = makeToolBar(Controls, "AdvToolBar2", QStringLiteral("Tracking && Volume"), Bounds::AdvToolBar2);
+    JogVolume = makeJogWheel(AdvToolBar2, "JogVolume", QStringLiteral("Volume"), Bounds::JogVolume);
     JogVolume->setStep(1);
     JogVolume->setApperture(100);
     JogVolume->setModes({JogWheel::wmContinuous, JogWheel::wmCue});
     JogVolume->setMode(JogWheel::wmCue);
     JogVolume->setModeColors(JogWheel::wmCue, QColor(), QColor(Qt::green));
-    JogTracking = makeJogWheel(AdvToolBar2, "JogTracking", QStringLiteral("Tracking"), QRect(2, 2, 175, 25));
+    JogTracking = makeJogWheel(AdvToolBar2, "JogTracking", QStringLiteral("Tracking"), Bounds::JogTracking);
     JogTracking->setStep(0.5);
     JogTracking->setApperture(50);
     JogTracking->setModes({JogWheel::wmContinuous, JogWheel::wmCue, JogWheel::wmAutoCue});
@@ -167,17 +217,22 @@ void TfVeltrano::createComponents()
     // The volume wheel comes first in the keyboard order.
     setTabOrder(JogVolume, JogTracking);
 
-    AdvToolBar3 = makeToolBar(Controls, "AdvToolBar3", QStringLiteral("Controls"), QRect(187, 3, 182, 73));
-    AdvToolBar4 = makeToolBar(Controls, "AdvToolBar4", QStringLiteral("Playlist"), QRect(372, 3, 65, 73));
-    bRepeat = new GlowButton(AdvToolBar4);
-    bRepeat->setObjectName(QStringLiteral("bRepeat"));
-    bRepeat->setGeometry(2, 2, 59, 27);
-    bRepeat->setCaption(QStringLiteral("Repeat"));
+    AdvToolBar3 = makeToolBar(Controls, "AdvToolBar3", QStringLiteral("Controls"), Bounds::AdvToolBar3);
+    AdvSmoothButton1 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton1", QStringLiteral("Previous"),
+                                        Bounds::AdvSmoothButton1, QColor());
+    AdvSmoothButton2 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton2", QStringLiteral("Play"),
+                                        Bounds::AdvSmoothButton2, QColor(Qt::green));
+    AdvSmoothButton3 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton3", QStringLiteral("Pause"),
+                                        Bounds::AdvSmoothButton3, QColor(Qt::yellow));
+    AdvSmoothButton4 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton4", QStringLiteral("Stop"),
+                                        Bounds::AdvSmoothButton4, QColor(Qt::red));
+    AdvSmoothButton5 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton5", QStringLiteral("Next"),
+                                        Bounds::AdvSmoothButton5, QColor());
+
+    AdvToolBar4 = makeToolBar(Controls, "AdvToolBar4", QStringLiteral("Playlist"), Bounds::AdvToolBar4);
+    bRepeat = makeGlowButton(AdvToolBar4, "bRepeat", QStringLiteral("Repeat"), Bounds::bRepeat);
     bRepeat->setButtonStyle(GlowButton::bsCheck);
-    bShuffle = new GlowButton(AdvToolBar4);
-    bShuffle->setObjectName(QStringLiteral("bShuffle"));
-    bShuffle->setGeometry(2, 29, 59, 27);
-    bShuffle->setCaption(QStringLiteral("Shuffle"));
+    bShuffle = makeGlowButton(AdvToolBar4, "bShuffle", QStringLiteral("Shuffle"), Bounds::bShuffle);
     bShuffle->setButtonStyle(GlowButton::bsCheck);
 
     AdvToolBarPager12 = new ToolBarPage(AdvToolBarPager1);
@@ -186,56 +241,70 @@ void TfVeltrano::createComponents()
     AdvToolBarPager12->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvPage"));
     AdvToolBarPager1->addPage(AdvToolBarPager12);
 
-    AdvToolBar1 = makeToolBar(AdvToolBarPager12, "AdvToolBar1", QStringLiteral("Winamp Host"), QRect(3, 3, 122, 73));
+    AdvToolBar1 = makeToolBar(AdvToolBarPager12, "AdvToolBar1", QStringLiteral("Winamp Host"), Bounds::AdvToolBar1);
     AdvToolBar1->setShowOptionIndicator(true);
     AdvToolBar1->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvToolBar"));
     leHost = new QLineEdit(AdvToolBar1);
     leHost->setObjectName(QStringLiteral("leHost"));
-    leHost->setGeometry(5, 4, 111, 21);
+    leHost->setGeometry(Bounds::leHost);
     leHost->setToolTip(QStringLiteral("Host name or IP"));
+    // The host is taken exactly as typed or stored, however long.
+    leHost->setMaxLength(std::numeric_limits<int>::max());
     leHost->setProperty(PropStorage::StoredClassNameProperty, QStringLiteral("TAdvEdit"));
-    bConnect = new GlowButton(AdvToolBar1);
-    bConnect->setObjectName(QStringLiteral("bConnect"));
-    bConnect->setGeometry(4, 27, 113, 26);
-    bConnect->setCaption(QStringLiteral("Connect"));
+    bConnect = makeGlowButton(AdvToolBar1, "bConnect", QStringLiteral("Connect"), Bounds::bConnect);
 
-    AdvToolBar5 = makeToolBar(AdvToolBarPager12, "AdvToolBar5", QStringLiteral("Creator"), QRect(128, 3, 285, 73));
+    AdvToolBar5 = makeToolBar(AdvToolBarPager12, "AdvToolBar5", QStringLiteral("Creator"), Bounds::AdvToolBar5);
     GradientLabel1 = new GradientLabel(AdvToolBar5);
     GradientLabel1->setObjectName(QStringLiteral("GradientLabel1"));
-    GradientLabel1->setGeometry(8, 4, 273, 33);
+    GradientLabel1->setGeometry(Bounds::GradientLabel1);
     GradientLabel1->setText(Credits::line());
     GradientLabel1->setHint(Credits::lineHint());
     HTMLabel1 = new HtmlLabel(AdvToolBar5);
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
-    HTMLabel1->setGeometry(72, 40, 133, 17);
+    HTMLabel1->setGeometry(Bounds::HTMLabel1);
     HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl());
     HTMLabel1->setHint(Credits::linkHint());
 
     AdvToolBarPager1->setActivePage(Controls);
-    // Hints stay up for two and a half seconds, whatever their length.
     for (QWidget *w : findChildren<QWidget *>()) {
         if (!w->toolTip().isEmpty())
-            w->setToolTipDuration(2500);
+            w->setToolTipDuration(HintDurationMs);
     }
 
     IdTCPClient = new TcpClient;
     IdTCPClient->setReadTimeout(replyTimeoutMs);
 
-    IniPropStorageManEh1 = new IniPropStorageMan(this);
-    IniPropStorageManEh1->setObjectName(QStringLiteral("IniPropStorageManEh1"));
-    PropStorageEh1 = new PropStorage(this, IniPropStorageManEh1,
+    PropStorageEh1 = new PropStorage(this, nullptr,
                                      {QStringLiteral("<P>.Left"), QStringLiteral("<P>.Top"),
                                       QStringLiteral("AdvToolBarPager1.AdvToolBarPager12.AdvToolBar1.leHost.<P>.Text")},
                                      this);
     PropStorageEh1->setObjectName(QStringLiteral("PropStorageEh1"));
 
+    IniPropStorageManEh1 = new IniPropStorageMan(this);
+    IniPropStorageManEh1->setObjectName(QStringLiteral("IniPropStorageManEh1"));
+
     AdvToolBarOfficeStyler1 = new OfficeStyler(this);
     AdvToolBarOfficeStyler1->setObjectName(QStringLiteral("AdvToolBarOfficeStyler1"));
+    AdvToolBarOfficeStyler1->setStyle(OfficeStyler::bsOffice2007Luna);
 
     RxTrayIcon1 = new TrayIcon(this);
     RxTrayIcon1->setObjectName(QStringLiteral("RxTrayIcon1"));
     RxTrayIcon1->setHint(QStringLiteral("Veltrano"));
     RxTrayIcon1->setIcon(veltranoIcon());
+
+    TrayPopupMenu = new QMenu(this);
+    TrayPopupMenu->setObjectName(QStringLiteral("TrayPopupMenu"));
+    Play1 = makeEntry(TrayPopupMenu, "Play1");
+    PAuse1 = makeEntry(TrayPopupMenu, "PAuse1");
+    Stop1 = makeEntry(TrayPopupMenu, "Stop1");
+    Previous1 = makeEntry(TrayPopupMenu, "Previous1");
+    Next1 = makeEntry(TrayPopupMenu, "Next1");
+    N1 = makeSeparator(TrayPopupMenu, "N1");
+    pmRepeat = makeEntry(TrayPopupMenu, "pmRepeat");
+    pmShuffle = makeEntry(TrayPopupMenu, "pmShuffle");
+    N2 = makeSeparator(TrayPopupMenu, "N2");
+    ShowHide1 = makeEntry(TrayPopupMenu, "ShowHide1");
+    Exit1 = makeEntry(TrayPopupMenu, "Exit1");
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -249,31 +318,24 @@ void TfVeltrano::createComponents()
     aShuffle = makeAction(ActionList1, "aShuffle", QStringLiteral("Shuffle"), QStringLiteral("Song"));
     aExit = makeAction(ActionList1, "aExit", QStringLiteral("E&xit"), QStringLiteral("App"));
 
-    TrayPopupMenu = new QMenu(this);
-    TrayPopupMenu->setObjectName(QStringLiteral("TrayPopupMenu"));
-    Play1 = makeEntry(TrayPopupMenu, "Play1", aPlay);
-    PAuse1 = makeEntry(TrayPopupMenu, "PAuse1", aPause);
-    Stop1 = makeEntry(TrayPopupMenu, "Stop1", aStop);
-    Previous1 = makeEntry(TrayPopupMenu, "Previous1", aPrevoius);
-    Next1 = makeEntry(TrayPopupMenu, "Next1", aNext);
-    N1 = makeEntry(TrayPopupMenu, "N1", nullptr);
-    pmRepeat = makeEntry(TrayPopupMenu, "pmRepeat", aRepeat);
-    pmShuffle = makeEntry(TrayPopupMenu, "pmShuffle", aShuffle);
-    N2 = makeEntry(TrayPopupMenu, "N2", nullptr);
-    ShowHide1 = makeEntry(TrayPopupMenu, "ShowHide1", aShowHide);
-    Exit1 = makeEntry(TrayPopupMenu, "Exit1", aExit);
+    // References between components, resolved once all of them exist.
+    AdvToolBarPager1->setToolBarStyler(AdvToolBarOfficeStyler1);
+    AdvSmoothButton1->setAction(aPrevoius);
+    AdvSmoothButton2->setAction(aPlay);
+    AdvSmoothButton3->setAction(aPause);
+    AdvSmoothButton4->setAction(aStop);
+    AdvSmoothButton5->setAction(aNext);
+    PropStorageEh1->setStorageManager(IniPropStorageManEh1);
     RxTrayIcon1->setPopupMenu(TrayPopupMenu);
-
-    AdvSmoothButton1 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton1", QStringLiteral("Previous"),
-                                        QRect(6, 28, 87, 25), aPrevoius, QColor());
-    AdvSmoothButton2 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton2", QStringLiteral("Play"),
-                                        QRect(5, 2, 57, 25), aPlay, QColor(Qt::green));
-    AdvSmoothButton3 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton3", QStringLiteral("Pause"),
-                                        QRect(65, 2, 53, 24), aPause, QColor(Qt::yellow));
-    AdvSmoothButton4 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton4", QStringLiteral("Stop"),
-                                        QRect(119, 1, 57, 25), aStop, QColor(Qt::red));
-    AdvSmoothButton5 = makeSmoothButton(AdvToolBar3, "AdvSmoothButton5", QStringLiteral("Next"),
-                                        QRect(96, 27, 81, 25), aNext, QColor());
+    Play1->setLinkedAction(aPlay);
+    PAuse1->setLinkedAction(aPause);
+    Stop1->setLinkedAction(aStop);
+    Previous1->setLinkedAction(aPrevoius);
+    Next1->setLinkedAction(aNext);
+    pmRepeat->setLinkedAction(aRepeat);
+    pmShuffle->setLinkedAction(aShuffle);
+    ShowHide1->setLinkedAction(aShowHide);
+    Exit1->setLinkedAction(aExit);
 
     // Event bindings.
     bind(AdvToolBarPager1, &ToolBarPager::minButtonClicked, this,
@@ -353,13 +415,6 @@ void TfVeltrano::closeEvent(QCloseEvent *event)
     // Closing the main window ends the program; the shut-down hides it.
     event->ignore();
     Application::terminate();
-}
-
-void TfVeltrano::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (AdvToolBarPager1)
-        AdvToolBarPager1->resize(width(), AdvToolBarPager1->height());
 }
 
 // --- Command link ---------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "jogwheel.h"
+#include "toolbarform.h"
 
 #include <QByteArray>
-#include <QWidget>
 
 class GlowButton;
 class GradientLabel;
@@ -25,7 +25,7 @@ class TrayIcon;
 // The main window: a remote control panel for the player's command server.
 // Components keep the names of the form; handlers are named after the
 // component and event they serve.
-class TfVeltrano final : public QWidget
+class TfVeltrano final : public ToolBarForm
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfVeltrano)
@@ -116,7 +116,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createComponents();

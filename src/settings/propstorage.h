@@ -49,6 +49,9 @@ public:
                 QObject *parent = nullptr);
     ~PropStorage() override;
 
+    // The storage may be made before its manager; it is given the manager then.
+    void setStorageManager(IniPropStorageMan *manager) { m_manager = manager; }
+
     // Section name: empty means the root's class name.
     void setSection(const QString &section);
     QString section() const;

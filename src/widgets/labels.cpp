@@ -10,7 +10,7 @@ namespace Credits {
 
 QString line()
 {
-    return QStringLiteral("Veltrano \u2014 remote control for your media player");
+    return QStringLiteral("Veltrano \u2014 a remote control\nfor your media player");
 }
 
 QString lineHint()
@@ -42,18 +42,11 @@ GradientLabel::GradientLabel(QWidget *parent)
 {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
-    // Fonts differ between desktops: a credits line too long for one line wraps.
-    setWordWrap(true);
+    // Wrapping would leave a word alone on a line; the text carries its own break.
+    setWordWrap(false);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, OfficeStyle::captionText());
     setPalette(pal);
-}
-
-void GradientLabel::setColors(const QColor &from, const QColor &to)
-{
-    m_from = from;
-    m_to = to;
-    update();
 }
 
 void GradientLabel::paintEvent(QPaintEvent *event)

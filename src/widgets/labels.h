@@ -16,7 +16,8 @@ QUrl linkUrl();
 QString linkHint();
 } // namespace Credits
 
-// A label on a horizontal colour gradient; the hint is its tooltip.
+// A label on a horizontal colour gradient; the hint is its tooltip. Its text
+// breaks only where it holds a line break.
 class GradientLabel final : public QLabel
 {
     Q_OBJECT
@@ -24,10 +25,6 @@ class GradientLabel final : public QLabel
 
 public:
     explicit GradientLabel(QWidget *parent = nullptr);
-
-    QColor colorFrom() const { return m_from; }
-    QColor colorTo() const { return m_to; }
-    void setColors(const QColor &from, const QColor &to);
 
     void setHint(const QString &hint) { setToolTip(hint); }
 

@@ -29,11 +29,22 @@ OfficeStyle::Face OfficeStyle::glowDownHot() { return {QColor(0xFB, 0xB1, 0x6A),
 QColor OfficeStyle::glowText() { return QColor(0x15, 0x42, 0x8B); }
 QColor OfficeStyle::glowTextDisabled() { return QColor(0x8D, 0x9D, 0xB5); }
 
-QColor OfficeStyle::outline() { return captionText(); }
-
 OfficeStyler::OfficeStyler(QObject *parent)
     : QObject(parent)
 {
+}
+
+OfficeStyler::Colors OfficeStyler::colorsOf(Style style)
+{
+    switch (style) {
+    case bsOffice2007Luna:
+        break;
+    }
+    return {OfficeStyle::captionBarTop(),     OfficeStyle::captionBarBottom(),   OfficeStyle::captionText(),
+            OfficeStyle::captionButtonHot(),  OfficeStyle::captionButtonDown(),  OfficeStyle::captionGlyph(),
+            OfficeStyle::captionGlyphDisabled(), OfficeStyle::tabActive(),       OfficeStyle::tabHot(),
+            OfficeStyle::tabText(),           OfficeStyle::pageBackgroundTop(),  OfficeStyle::pageBackgroundBottom(),
+            OfficeStyle::pageBorder()};
 }
 
 void OfficeStyler::setStyle(Style style)

@@ -51,13 +51,11 @@ public:
     static Face glowDownHot();
     static QColor glowText();
     static QColor glowTextDisabled();
-
-    // The window's rounded outline takes the caption text colour.
-    static QColor outline();
 };
 
-// The form's tool-bar styler. It names the preset the pager and its tool bars
-// are drawn with; the colours of that preset live in OfficeStyle.
+// The form's tool-bar styler. It names the preset that the pager it is given
+// to draws with, and hands out that preset's colours; the window around the
+// pager takes its outline from the styler's caption text colour.
 class OfficeStyler final : public QObject
 {
     Q_OBJECT
@@ -67,10 +65,32 @@ public:
     enum Style { bsOffice2007Luna };
     Q_ENUM(Style)
 
+    // What a pager and the window around it are drawn with.
+    struct Colors
+    {
+        QColor captionBarTop;
+        QColor captionBarBottom;
+        QColor captionText;
+        OfficeStyle::Face captionButtonHot;
+        OfficeStyle::Face captionButtonDown;
+        QColor captionGlyph;
+        QColor captionGlyphDisabled;
+        OfficeStyle::Face tabActive;
+        OfficeStyle::Face tabHot;
+        QColor tabText;
+        QColor pageBackgroundTop;
+        QColor pageBackgroundBottom;
+        QColor pageBorder;
+    };
+
     explicit OfficeStyler(QObject *parent = nullptr);
 
     Style style() const { return m_style; }
     void setStyle(Style style);
+
+    Colors colors() const { return colorsOf(m_style); }
+    // A preset's colours; also what a pager without a styler is drawn with.
+    static Colors colorsOf(Style style);
 
 Q_SIGNALS:
     void styleChanged();

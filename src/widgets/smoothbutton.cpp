@@ -1,5 +1,7 @@
 #include "smoothbutton.h"
 
+#include "officestyle.h"
+
 #include <QAction>
 #include <QLinearGradient>
 #include <QPainter>
@@ -87,13 +89,19 @@ void SmoothButton::paintEvent(QPaintEvent *)
         face = face.darker(110);
     else if (pushed)
         face = face.darker(118);
-    else if (isHot())
-        face = face.lighter(104);
     const QRectF inner = outer.adjusted(2, 2, -2, -2);
     QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
-    fill.setColorAt(0, pushed ? face.darker(108) : face.lighter(112));
-    fill.setColorAt(0.5, face);
-    fill.setColorAt(1, pushed ? face.lighter(106) : face.darker(108));
+    if (isHot() && isEnabled() && !pushed) {
+        // Under the mouse the face lights up in the same glow as every other button.
+        const OfficeStyle::Face hot = OfficeStyle::glowHot();
+        fill.setColorAt(0, hot.top);
+        fill.setColorAt(0.5, hot.bottom.lighter(108));
+        fill.setColorAt(1, hot.bottom);
+    } else {
+        fill.setColorAt(0, pushed ? face.darker(108) : face.lighter(112));
+        fill.setColorAt(0.5, face);
+        fill.setColorAt(1, pushed ? face.lighter(106) : face.darker(108));
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     const qreal innerRadius = std::max<qreal>(1, radius - 2);

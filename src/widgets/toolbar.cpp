@@ -41,6 +41,15 @@ QRect ToolBar::optionIndicatorRect() const
     return QRect(caption.right() - 12, caption.top() + 3, 11, caption.height() - 5);
 }
 
+QRect ToolBar::captionTextRect() const
+{
+    const QRect caption = captionRect();
+    if (!m_showOptionIndicator)
+        return caption.adjusted(2, 0, -2, 0);
+    const int clear = caption.right() - optionIndicatorRect().left() + 3;
+    return caption.adjusted(clear, 0, -clear, 0);
+}
+
 QString ToolBar::displayText(const QString &caption)
 {
     QString out;
@@ -78,7 +87,7 @@ void ToolBar::paintEvent(QPaintEvent *)
     painter.fillPath(stripPath, OfficeStyle::toolBarCaptionBackground());
 
     painter.setPen(OfficeStyle::toolBarCaptionText());
-    painter.drawText(captionRect(), Qt::AlignCenter | Qt::TextSingleLine, displayText(m_caption));
+    painter.drawText(captionTextRect(), Qt::AlignCenter | Qt::TextSingleLine, displayText(m_caption));
 
     if (m_showOptionIndicator) {
         const QRectF r = QRectF(optionIndicatorRect());

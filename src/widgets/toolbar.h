@@ -28,6 +28,9 @@ public:
 
     QRect captionRect() const;
     QRect optionIndicatorRect() const;
+    // Where the caption's text goes: the strip, kept clear of the option
+    // indicator on both sides so the text stays centred.
+    QRect captionTextRect() const;
 
     // What a caption shows: a single "&" is dropped (it marks the access
     // key), "&&" shows as one "&".

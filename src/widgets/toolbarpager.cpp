@@ -168,65 +168,6 @@ QRect ToolBarPager::pageRect() const
     return QRect(PageMarginLeft, TabRowBottom, std::max(0, width() - PageMarginLeft - PageMarginRight), std::max(0, h));
 }
 
-void ToolBarPager::setResizeMargin(int margin)
-{
-    m_resizeMargin = std::max(0, margin);
-}
-
-Qt::Edges ToolBarPager::resizeEdgesAt(const QPoint &pos) const
-{
-    const QWidget *win = window();
-    if (m_resizeMargin <= 0 || (win->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return {};
-    const QPoint p = mapTo(win, pos);
-    const int w = win->width();
-    const int h = win->height();
-    Qt::Edges edges;
-    if (p.x() < m_resizeMargin)
-        edges |= Qt::LeftEdge;
-    else if (p.x() >= w - m_resizeMargin)
-        edges |= Qt::RightEdge;
-    if (p.y() < m_resizeMargin)
-        edges |= Qt::TopEdge;
-    else if (p.y() >= h - m_resizeMargin)
-        edges |= Qt::BottomEdge;
-    if (!edges)
-        return {};
-    // Near a corner the press takes both of its edges.
-    if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
-        if (p.y() < CornerZone)
-            edges |= Qt::TopEdge;
-        else if (p.y() >= h - CornerZone)
-            edges |= Qt::BottomEdge;
-    }
-    if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
-        if (p.x() < CornerZone)
-            edges |= Qt::LeftEdge;
-        else if (p.x() >= w - CornerZone)
-            edges |= Qt::RightEdge;
-    }
-    return edges;
-}
-
-void ToolBarPager::updateResizeCursor(Qt::Edges edges)
-{
-    if (edges == m_cursorEdges)
-        return;
-    m_cursorEdges = edges;
-    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
-    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
-    if (horizontal && vertical) {
-        const bool falling = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
-        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-    } else if (horizontal) {
-        setCursor(Qt::SizeHorCursor);
-    } else if (vertical) {
-        setCursor(Qt::SizeVerCursor);
-    } else {
-        unsetCursor();
-    }
-}
-
 ToolBarPager::CaptionButton ToolBarPager::captionButtonAt(const QPoint &pos) const
 {
     for (CaptionButton b : {cbClose, cbMaximize, cbMinimize}) {
@@ -313,16 +254,6 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
 
-    if (const Qt::Edges edges = resizeEdgesAt(pos)) {
-        QWindow *handle = window()->windowHandle();
-        if (handle && handle->startSystemResize(edges))
-            return;
-        m_resizing = edges;
-        m_resizePressGlobal = event->globalPosition().toPoint();
-        m_resizeWindowStart = window()->geometry();
-        return;
-    }
-
     const CaptionButton button = captionButtonAt(pos);
     if (button != cbNone) {
         if (isCaptionButtonEnabled(button)) {
@@ -350,26 +281,6 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
 void ToolBarPager::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = flooredPos(event);
-    if (m_resizing) {
-        if (event->buttons() & Qt::LeftButton) {
-            const QPoint d = event->globalPosition().toPoint() - m_resizePressGlobal;
-            QWidget *win = window();
-            const int minW = std::max(win->minimumWidth(), MinWindowWidth);
-            const int minH = std::max(win->minimumHeight(), CaptionHeight);
-            QRect g = m_resizeWindowStart;
-            if (m_resizing & Qt::LeftEdge)
-                g.setLeft(std::min(g.left() + d.x(), g.right() - minW + 1));
-            if (m_resizing & Qt::RightEdge)
-                g.setRight(std::max(g.right() + d.x(), g.left() + minW - 1));
-            if (m_resizing & Qt::TopEdge)
-                g.setTop(std::min(g.top() + d.y(), g.bottom() - minH + 1));
-            if (m_resizing & Qt::BottomEdge)
-                g.setBottom(std::max(g.bottom() + d.y(), g.top() + minH - 1));
-            win->setGeometry(g);
-            return;
-        }
-        m_resizing = {};
-    }
     if (m_moving) {
         if (event->buttons() & Qt::LeftButton) {
             window()->move(m_moveWindowStart + event->globalPosition().toPoint() - m_movePressGlobal);
@@ -377,7 +288,6 @@ void ToolBarPager::mouseMoveEvent(QMouseEvent *event)
         }
         m_moving = false;
     }
-    updateResizeCursor(resizeEdgesAt(pos));
     const CaptionButton button = captionButtonAt(pos);
     setHot(isCaptionButtonEnabled(button) ? button : cbNone, tabAt(pos));
 }
@@ -388,7 +298,6 @@ void ToolBarPager::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_moving = false;
-    m_resizing = {};
     const CaptionButton pressed = m_pressedButton;
     if (pressed == cbNone)
         return;
@@ -429,16 +338,21 @@ void ToolBarPager::activateCaptionButton(CaptionButton button)
     }
 }
 
-void ToolBarPager::paintCaptionButton(QPainter &painter, CaptionButton button) const
+OfficeStyler::Colors ToolBarPager::colors() const
+{
+    return m_styler ? m_styler->colors() : OfficeStyler::colorsOf(OfficeStyler::bsOffice2007Luna);
+}
+
+void ToolBarPager::paintCaptionButton(QPainter &painter, const OfficeStyler::Colors &colors, CaptionButton button) const
 {
     const QRect r = captionButtonRect(button);
     const bool enabled = isCaptionButtonEnabled(button);
     if (enabled && button == m_pressedButton)
-        fillFace(painter, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), OfficeStyle::captionButtonDown(), 2);
+        fillFace(painter, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), colors.captionButtonDown, 2);
     else if (enabled && button == m_hotButton)
-        fillFace(painter, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), OfficeStyle::captionButtonHot(), 2);
+        fillFace(painter, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), colors.captionButtonHot, 2);
 
-    QPen pen(enabled ? OfficeStyle::captionGlyph() : OfficeStyle::captionGlyphDisabled());
+    QPen pen(enabled ? colors.captionGlyph : colors.captionGlyphDisabled);
     pen.setWidthF(1.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -463,22 +377,23 @@ void ToolBarPager::paintCaptionButton(QPainter &painter, CaptionButton button) c
 void ToolBarPager::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const OfficeStyler::Colors colors = this->colors();
 
     QLinearGradient band(0, 0, 0, TabRowBottom);
-    band.setColorAt(0, OfficeStyle::captionBarTop());
-    band.setColorAt(1, OfficeStyle::captionBarBottom());
+    band.setColorAt(0, colors.captionBarTop);
+    band.setColorAt(1, colors.captionBarBottom);
     painter.fillRect(QRect(0, 0, width(), TabRowBottom), band);
 
     QLinearGradient pageFill(0, TabRowBottom, 0, std::max(height(), TabRowBottom + 1));
-    pageFill.setColorAt(0, OfficeStyle::pageBackgroundTop());
-    pageFill.setColorAt(1, OfficeStyle::pageBackgroundBottom());
-    painter.fillRect(QRect(0, TabRowBottom, width(), height() - TabRowBottom), OfficeStyle::captionBarBottom());
+    pageFill.setColorAt(0, colors.pageBackgroundTop);
+    pageFill.setColorAt(1, colors.pageBackgroundBottom);
+    painter.fillRect(QRect(0, TabRowBottom, width(), height() - TabRowBottom), colors.captionBarBottom);
 
     // Page frame, just around where the pages sit.
     const QRect page = pageRect();
     const QRect frame = page.adjusted(-1, -1, 0, 0);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(OfficeStyle::pageBorder());
+    painter.setPen(colors.pageBorder);
     painter.setBrush(pageFill);
     painter.drawRect(frame);
 
@@ -488,11 +403,11 @@ void ToolBarPager::paintEvent(QPaintEvent *)
     QFont captionFont = font();
     captionFont.setBold(true);
     painter.setFont(captionFont);
-    painter.setPen(OfficeStyle::captionText());
+    painter.setPen(colors.captionText);
     painter.drawText(captionTextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_caption);
 
     for (CaptionButton b : {cbClose, cbMaximize, cbMinimize})
-        paintCaptionButton(painter, b);
+        paintCaptionButton(painter, colors, b);
 
     // Tabs: the active one opens into the page below it.
     painter.setFont(font());
@@ -501,7 +416,7 @@ void ToolBarPager::paintEvent(QPaintEvent *)
         const QRectF r = QRectF(tabRect(i)).adjusted(0.5, 0.5, -0.5, 0.5);
         const bool active = pages.at(i) == m_activePage;
         if (active || i == m_hotTab) {
-            const OfficeStyle::Face face = active ? OfficeStyle::tabActive() : OfficeStyle::tabHot();
+            const OfficeStyle::Face face = active ? colors.tabActive : colors.tabHot;
             QPainterPath path;
             path.moveTo(r.bottomLeft());
             path.lineTo(r.left(), r.top() + 3);
@@ -511,12 +426,12 @@ void ToolBarPager::paintEvent(QPaintEvent *)
             path.lineTo(r.bottomRight());
             QLinearGradient fill(r.topLeft(), r.bottomLeft());
             fill.setColorAt(0, face.top);
-            fill.setColorAt(1, active ? OfficeStyle::pageBackgroundTop() : face.bottom);
+            fill.setColorAt(1, active ? colors.pageBackgroundTop : face.bottom);
             painter.fillPath(path, fill);
             painter.setPen(face.border);
             painter.drawPath(path);
         }
-        painter.setPen(OfficeStyle::tabText());
+        painter.setPen(colors.tabText);
         painter.drawText(tabRect(i), Qt::AlignCenter | Qt::TextSingleLine, pages.at(i)->caption());
     }
 }

@@ -26,10 +26,8 @@ class QPainter;
 // must not close the window again in reply to that signal. The minimise
 // button only emits minButtonClicked(): what it means is the owner's choice.
 //
-// Resizing: the pager reaches the window's edges, so it lets the user
-// resize the window there: a left press within resizeMargin() pixels of an
-// edge of the window moves that edge, and within CornerZone pixels of a
-// corner both edges of that corner. Only in the window's normal state.
+// Resizing the window at its edges is the window's business (ToolBarForm),
+// also where the pager reaches them.
 //
 // Folding: when the pager gets narrower than FoldWidth it folds up to its
 // caption bar; when it gets wider than FoldWidth it unfolds to its former
@@ -51,8 +49,6 @@ public:
     static constexpr int CaptionButtonSize = 16;
     static constexpr int FoldWidth = 300;
     static constexpr int MinCaptionLeft = 100;
-    static constexpr int CornerZone = 20;
-    static constexpr int MinWindowWidth = 100;
 
     explicit ToolBarPager(QWidget *parent = nullptr);
     ~ToolBarPager() override;
@@ -67,16 +63,13 @@ public:
     ToolBarPage *activePage() const { return m_activePage; }
     void setActivePage(ToolBarPage *page);
 
+    // The styler the pager takes its colours from; without one it is drawn
+    // in the blue Office 2007 preset.
     OfficeStyler *toolBarStyler() const { return m_styler; }
     void setToolBarStyler(OfficeStyler *styler);
+    OfficeStyler::Colors colors() const;
 
     bool isFolded() const { return m_folded; }
-
-    // 0 switches edge resizing off.
-    int resizeMargin() const { return m_resizeMargin; }
-    void setResizeMargin(int margin);
-    // The window edges a left press at pos (pager coordinates) would move.
-    Qt::Edges resizeEdgesAt(const QPoint &pos) const;
 
     // Where things are, in the pager's coordinates.
     QRect captionButtonRect(CaptionButton button) const;
@@ -111,8 +104,7 @@ private:
     void applyFolding();
     void activateCaptionButton(CaptionButton button);
     void setHot(CaptionButton button, int tab);
-    void updateResizeCursor(Qt::Edges edges);
-    void paintCaptionButton(QPainter &painter, CaptionButton button) const;
+    void paintCaptionButton(QPainter &painter, const OfficeStyler::Colors &colors, CaptionButton button) const;
 
     QString m_caption;
     QList<QPointer<ToolBarPage>> m_pages;
@@ -127,12 +119,6 @@ private:
     bool m_moving = false;
     QPoint m_movePressGlobal;
     QPoint m_moveWindowStart;
-
-    int m_resizeMargin = 4;
-    Qt::Edges m_resizing;
-    Qt::Edges m_cursorEdges;
-    QPoint m_resizePressGlobal;
-    QRect m_resizeWindowStart;
 
     bool m_folded = false;
     bool m_applyingFold = false;

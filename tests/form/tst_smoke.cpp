@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,74 @@ private Q_SLOTS:
         QVERIFY(saved.startsWith("[Other]\r\nkeep=me\r\n"));
         QVERIFY(saved.contains("Line1='  Left = 120'"));
         QVERIFY(saved.contains("Line7='          Text = '" + host + "''"));
+    }
+
+    // The desktop's taskbar shows the top-level window's title: it must be
+    // the application title, which follows the executable's name.
+    void windowTitleFollowsTheExecutablesName()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+        if (xvfb.isEmpty() || xwininfo.isEmpty()) {
+            // QSKIP's variadic form trips clang's pedantic warnings.
+            QTest::qSkip("Xvfb and xwininfo (packages xvfb, x11-utils) are needed to read a window's title", __FILE__,
+                         __LINE__);
+            return;
+        }
+
+        // An X server of our own on a free display, which it names on its output.
+        QProcess x;
+        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(x.waitForStarted());
+        while (!x.canReadLine() && x.waitForReadyRead(10000)) {
+        }
+        QVERIFY(x.canReadLine());
+        const QString display = QLatin1Char(':') + QString::fromLatin1(x.readLine().trimmed());
+
+        FakeServer server;
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString exe = dir.filePath(QStringLiteral("ABC.DEF"));
+        QVERIFY(QFile::copy(QStringLiteral(VELTRANO_BINARY), exe));
+        QFile ini(dir.filePath(QStringLiteral("Veltrano.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settingsFileBytes(FakeServer::testAddress(), 316, 124));
+        ini.close();
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VELTRANO_LSAN_SUPPRESSIONS));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(server.waitForRequests(4, 10000));
+
+        // The main window (450 x 137) carries the application title, "Abc".
+        const auto mainWindowTitle = [&] {
+            QProcess info;
+            info.start(xwininfo, {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
+            info.waitForFinished(10000);
+            const QList<QByteArray> lines = info.readAllStandardOutput().split('\n');
+            for (const QByteArray &line : lines) {
+                const int quote = line.indexOf('"');
+                if (quote >= 0 && line.contains(" 450x137+"))
+                    return line.mid(quote + 1, line.indexOf('"', quote + 1) - quote - 1);
+            }
+            return QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(mainWindowTitle(), QByteArray("Abc"), 10000);
+
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        x.terminate();
+        QVERIFY(x.waitForFinished(10000));
     }
 };
 

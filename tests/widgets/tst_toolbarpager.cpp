@@ -27,8 +27,6 @@ private Q_SLOTS:
     void doubleClickOnCaptionBarChangesNothing();
     void leftDragMovesTheWindow();
     void rightPressOpensSystemMenu();
-    void edgeDragResizesTheWindow_data();
-    void edgeDragResizesTheWindow();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -265,40 +263,6 @@ void TestToolBarPager::rightPressOpensSystemMenu()
     QVERIFY(close);
     close->trigger();
     QVERIFY(!m_window->isVisible());
-}
-
-void TestToolBarPager::edgeDragResizesTheWindow_data()
-{
-    QTest::addColumn<QPoint>("press");
-    QTest::addColumn<QPoint>("drag");
-    QTest::addColumn<QRect>("change"); // added to the window's x, y, right and bottom
-
-    QTest::newRow("right edge") << QPoint(449, 80) << QPoint(30, 10) << QRect(QPoint(0, 0), QPoint(30, 0));
-    QTest::newRow("left edge") << QPoint(0, 80) << QPoint(20, 5) << QRect(QPoint(20, 0), QPoint(0, 0));
-    QTest::newRow("bottom edge") << QPoint(200, 136) << QPoint(7, 15) << QRect(QPoint(0, 0), QPoint(0, 15));
-    QTest::newRow("top edge") << QPoint(200, 0) << QPoint(7, -15) << QRect(QPoint(0, -15), QPoint(0, 0));
-    QTest::newRow("top-left corner") << QPoint(0, 19) << QPoint(-10, -12) << QRect(QPoint(-10, -12), QPoint(0, 0));
-    QTest::newRow("bottom-right corner") << QPoint(430, 136) << QPoint(5, 6) << QRect(QPoint(0, 0), QPoint(5, 6));
-    QTest::newRow("top-right corner") << QPoint(449, 0) << QPoint(5, -6) << QRect(QPoint(0, -6), QPoint(5, 0));
-    QTest::newRow("narrowest is 100") << QPoint(449, 80) << QPoint(-400, 0) << QRect(QPoint(0, 0), QPoint(-350, 0));
-    QTest::newRow("inside the margin") << QPoint(445, 80) << QPoint(30, 10) << QRect(QPoint(0, 0), QPoint(0, 0));
-}
-
-void TestToolBarPager::edgeDragResizesTheWindow()
-{
-    QFETCH(QPoint, press);
-    QFETCH(QPoint, drag);
-    QFETCH(QRect, change);
-
-    const QRect before = m_window->geometry();
-    // The mouse stays where it is on the screen while the window changes under it.
-    const QPoint global = m_pager->mapToGlobal(press) + drag;
-    QTest::mousePress(m_pager, Qt::LeftButton, {}, press);
-    QTest::mouseMove(m_pager, m_pager->mapFromGlobal(global));
-    QTest::mouseRelease(m_pager, Qt::LeftButton, {}, m_pager->mapFromGlobal(global));
-
-    const QRect expected(before.topLeft() + change.topLeft(), before.bottomRight() + change.bottomRight());
-    QCOMPARE(m_window->geometry(), expected);
 }
 
 QTEST_MAIN(TestToolBarPager)

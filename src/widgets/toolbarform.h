@@ -1,0 +1,78 @@
+#pragma once
+
+#include "toolbarpager.h"
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+// A top-level window without a system frame, filled from its top by a
+// tool-bar pager. It gives the window what a frame would give it:
+//
+// - its own background, and over everything in it an outline with corners
+//   rounded by OutlineRadius pixels in the caption text colour of the pager's
+//   styler, so the window's edge shows on any desktop and at any size, the
+//   pager folded or the window taller than the pager;
+// - its rounded shape: the corners outside the outline are no part of it;
+// - resizing with the mouse in the normal state: a left press within
+//   EdgeMargin pixels of an edge moves that edge, within a CornerZone by
+//   CornerZone square at a corner both of its edges, wherever in the window
+//   the press lands; the cursor shows what a press there would do. The window
+//   never gets smaller than MinimumWidth by MinimumHeight, where the pager's
+//   caption bar with its buttons and a free part to move it by still shows.
+//
+// The pager's width follows the window's.
+class ToolBarForm : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ToolBarForm)
+
+public:
+    static constexpr int OutlineRadius = 18;
+    static constexpr int EdgeMargin = 4;
+    static constexpr int CornerZone = 20;
+    static constexpr int MinimumWidth = 100;
+    static constexpr int MinimumHeight = ToolBarPager::CaptionHeight;
+
+    explicit ToolBarForm(QWidget *parent = nullptr);
+    ~ToolBarForm() override;
+
+    // The pager on the window: its first direct child of that class.
+    ToolBarPager *toolBarPager() const;
+    QColor outlineColor() const;
+    QColor backgroundColor() const;
+
+    // The window edges a left press at pos (window coordinates) moves; none
+    // outside the normal state.
+    Qt::Edges resizeEdgesAt(const QPoint &pos) const;
+
+    // The window's outline for a given size, as it is stroked (a line one pixel wide).
+    static QPainterPath outlinePath(const QSize &size);
+    // What of the window the window system shows: the rounded rectangle
+    // around the outline. Applied where the window system can shape windows.
+    QRegion shape() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    class Outline;
+
+    bool handleMouse(QWidget *receiver, QMouseEvent *event);
+    void resizeFollowing(const QPoint &globalPos);
+    void showResizeCursor(Qt::Edges edges);
+
+    Outline *m_outline = nullptr;
+    Qt::Edges m_resizing;
+    Qt::Edges m_cursorEdges;
+    QPoint m_pressGlobal;
+    QRect m_startGeometry;
+};

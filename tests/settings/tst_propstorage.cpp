@@ -301,6 +301,22 @@ private Q_SLOTS:
         QTest::newRow("unknown object skipped with what it holds")
             << QStringList(lines).replaceInStrings(QStringLiteral("object AdvToolBar1:"), QStringLiteral("object Missing:"))
             << QString() << stored << untouched;
+        QTest::newRow("host box directly under the root")
+            << QStringList(lines.mid(0, 3)) + QStringList{QStringLiteral("  object leHost: TAdvEdit"),
+                                                          QStringLiteral("    Text = 'h'"), QStringLiteral("  end"),
+                                                          QStringLiteral("end")}
+            << QString() << stored << untouched;
+        QTest::newRow("path that skips the page")
+            << QStringList(lines.mid(0, 4)) + lines.mid(5, 5) + lines.mid(11)
+            << QString() << stored << untouched;
+        QTest::newRow("far positions apply")
+            << QStringList(lines)
+                   .replaceInStrings(QStringLiteral("Left = 40"), QStringLiteral("Left = 2000000"))
+                   .replaceInStrings(QStringLiteral("Top = 60"), QStringLiteral("Top = -1500000"))
+            << QString() << QPoint(2000000, -1500000) << QStringLiteral("h");
+        QTest::newRow("position beyond Qt's geometry skipped")
+            << QStringList(lines).replaceInStrings(QStringLiteral("Left = 40"), QStringLiteral("Left = 2147483647"))
+            << QString() << QPoint(316, 60) << QStringLiteral("h");
         QTest::newRow("object of the wrong branch")
             << QStringList(lines).replaceInStrings(QStringLiteral("object AdvToolBarPager12"), QStringLiteral("object Controls"))
             << QString() << stored << untouched;

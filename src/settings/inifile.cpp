@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,25 +29,37 @@ std::function<void(const QString &)> &beforeRenameHook()
     return hook;
 }
 
-bool sameName(const QByteArray &stored, const QString &wanted)
+bool sameName(QByteArrayView stored, const QString &wanted)
 {
     return QLatin1String(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
+// Where a name lies within its line, for lines that keep only a view.
+struct NameSpan
+{
+    qsizetype start = 0;
+    qsizetype size = 0;
+};
+
+NameSpan spanOf(QByteArrayView line, QByteArrayView part)
+{
+    return {part.data() - line.data(), part.size()};
+}
+
 // Views keep the classification of large files free of copies.
-bool parseSectionHeader(QByteArrayView line, QByteArray *name)
+bool parseSectionHeader(QByteArrayView line, NameSpan *name)
 {
     const QByteArrayView t = line.trimmed();
     if (!t.startsWith('['))
         return false;
     const qsizetype close = t.indexOf(']');
-    *name = t.sliced(1, (close < 0 ? t.size() : close) - 1).trimmed().toByteArray();
+    *name = spanOf(line, t.sliced(1, (close < 0 ? t.size() : close) - 1).trimmed());
     return true;
 }
 
 // A key line is "name=value"; comment lines (";") and lines without "=" are
 // kept in the file but are no keys.
-bool parseKeyLine(QByteArrayView line, QByteArray *name, QByteArray *value)
+bool parseKeyLine(QByteArrayView line, NameSpan *name, QByteArray *value)
 {
     const QByteArrayView t = line.trimmed();
     if (t.isEmpty() || t.front() == ';' || t.front() == '[')
@@ -56,10 +70,16 @@ bool parseKeyLine(QByteArrayView line, QByteArray *name, QByteArray *value)
     const QByteArrayView key = t.first(eq).trimmed();
     if (key.isEmpty())
         return false;
-    *name = key.toByteArray();
+    if (name)
+        *name = spanOf(line, key);
     if (value)
         *value = t.sliced(eq + 1).trimmed().toByteArray();
     return true;
+}
+
+bool isBlank(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 QString unquote(const QByteArray &value)
@@ -81,21 +101,6 @@ bool isLatin1Without(const QString &text, const char *forbidden)
             if (c == QLatin1Char(*f))
                 return false;
         }
-    }
-    return true;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
     }
     return true;
 }
@@ -122,69 +127,185 @@ void removeStaleTemporaries(const QByteArray &dir, const QByteArray &base)
     }
 }
 
+// Closes a descriptor on every way out.
+class Fd final
+{
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    // Closes now, reporting what close() says (a delayed write error).
+    bool close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file that a write through the path reaches: every link of a chain is
+// followed, a relative one from its own folder. A dangling link gives the
+// path it points at, which the write then creates. A loop, or a chain longer
+// than the system itself would follow, gives nothing.
+std::optional<QByteArray> finalTarget(QByteArray path)
+{
+    constexpr int MaxLinks = 40; // Linux's own limit for one path
+    for (int links = 0; links <= MaxLinks; ++links) {
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) != 0)
+            return errno == ENOENT ? std::optional<QByteArray>(path) : std::nullopt;
+        if (!S_ISLNK(st.st_mode))
+            return path;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), link.data(), static_cast<size_t>(link.size()));
+        if (n <= 0 || n >= link.size())
+            return std::nullopt;
+        link.truncate(n);
+        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
+    }
+    return std::nullopt;
+}
+
+bool writeAllAt(int fd, const char *data, qsizetype size, off_t offset)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+enum class Replaced { Done, Failed, NotHere };
+
 // The whole new content goes to a fresh file beside the target, is synced,
 // and only then replaces the target in one rename: readers and a crash see
-// either the old file or the new one, never a mixture.
-bool replaceFileAtomically(const QString &fileName, const QByteArray &data)
+// either the old file or the new one, never a mixture. NotHere: this road is
+// closed (no new file in the folder, an owner the replacement cannot keep, a
+// rename refused) and nothing has changed.
+Replaced replaceAtomically(const QByteArray &target, const struct stat *existing, const QByteArray &data)
 {
-    QString target = fileName;
-    const QFileInfo info(fileName);
-    if (info.isSymLink())
-        target = info.symLinkTarget(); // keep the link, replace what it points at
-    const QByteArray targetPath = QFile::encodeName(target);
-    const qsizetype slash = targetPath.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : targetPath.left(slash);
-    const QByteArray base = slash < 0 ? targetPath : targetPath.mid(slash + 1);
-    if (base.isEmpty())
-        return false;
-
-    struct stat st = {};
-    const bool exists = ::stat(targetPath.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        return false;
-
+    const QByteArray dir = folderOf(target);
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
     static std::atomic<unsigned> counter{0};
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = dir + "/." + base + ".tmp" + QByteArray::number(::getpid()) + '.' + QByteArray::number(counter++);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return Replaced::NotHere;
     }
     if (fd < 0)
-        return false;
+        return Replaced::NotHere;
+    Fd file(fd);
+    const auto drop = [&temp] { ::unlink(temp.constData()); };
 
-    if (exists) {
-        // The replacement keeps the old file's mode and, where allowed, its owner.
-        ::fchmod(fd, st.st_mode & 07777);
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // not ours to give away: the file simply stays ours
+    if (existing) {
+        // The replacement must look like the file it replaces: its mode, its
+        // owner and its group. Where they cannot be kept, this is no road.
+        struct stat st = {};
+        if (::fchmod(fd, existing->st_mode & 07777) != 0
+            || (::fchown(fd, existing->st_uid, existing->st_gid) != 0
+                && (::fstat(fd, &st) != 0 || st.st_uid != existing->st_uid || st.st_gid != existing->st_gid))) {
+            drop();
+            return Replaced::NotHere;
         }
     }
-    if (!writeAll(fd, data) || ::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        ::unlink(temp.constData());
-        return false;
+    // From here on a failure is the disk's, which no other road would escape.
+    if (!writeAllAt(fd, data.constData(), data.size(), 0) || ::fsync(fd) != 0 || !file.close()) {
+        drop();
+        return Replaced::Failed;
     }
     if (beforeRenameHook())
         beforeRenameHook()(QFile::decodeName(temp));
-    if (::rename(temp.constData(), targetPath.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        drop();
+        return Replaced::NotHere;
     }
     // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    const Fd folder(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
     removeStaleTemporaries(dir, base);
-    return true;
+    return Replaced::Done;
+}
+
+// The road for a file that can be written but not replaced. Room for the new
+// content is taken first, so a full disk fails before a byte changes. The new
+// content then goes over the old in one write, padded with line ends to the
+// old length, and only then is the file cut to size and synced: a process
+// killed between the steps leaves the new content whole, followed by blank
+// lines. What this road cannot promise: a write that the system carries out
+// in several steps (a file larger than a memory page) can be cut by a kill
+// half way, and a power cut before the sync can leave any mixture.
+bool writeInPlace(int fd, qint64 oldSize, const QByteArray &data)
+{
+    if (data.size() > oldSize && ::posix_fallocate(fd, 0, data.size()) != 0)
+        return false;
+    QByteArray padded = data;
+    if (oldSize > data.size())
+        padded.append(static_cast<qsizetype>(oldSize - data.size()), '\n');
+    return writeAllAt(fd, padded.constData(), padded.size(), 0) && ::ftruncate(fd, data.size()) == 0
+        && ::fsync(fd) == 0;
+}
+
+// Writes the whole content where a write through fileName would land.
+bool writeSettingsFile(const QString &fileName, const QByteArray &data)
+{
+    const std::optional<QByteArray> target = finalTarget(QFile::encodeName(fileName));
+    if (!target || target->endsWith('/'))
+        return false;
+    struct stat st = {};
+    if (::lstat(target->constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return false;
+        // A new file: only the temporary road makes one.
+        return replaceAtomically(*target, nullptr, data) == Replaced::Done;
+    }
+    if (!S_ISREG(st.st_mode))
+        return false;
+    // Whether this process may write the file is the system's answer to an
+    // open for writing: the mode, ACLs, a read-only mount, an immutable file,
+    // and root's right to write any file all count as they would for any
+    // other program.
+    const Fd file(::open(target->constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // Replacing a file with several names would cut it off from the others.
+    if (st.st_nlink == 1) {
+        switch (replaceAtomically(*target, &st, data)) {
+        case Replaced::Done:
+            return true;
+        case Replaced::Failed:
+            return false;
+        case Replaced::NotHere:
+            break;
+        }
+    }
+    return writeInPlace(file.get(), st.st_size, data);
 }
 
 } // namespace
@@ -239,34 +360,49 @@ IniFile::IniFile(const QString &fileName)
         return;
     }
 
+    // An editor's UTF-8 byte order mark is no part of the first line; it is
+    // written back in front of everything.
     qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype nl = data.indexOf('\n', start);
-        if (nl < 0) {
-            m_lines.append(makeLine(data.mid(start), Eol::None));
-            start = data.size();
-        } else {
-            qsizetype end = nl;
-            Eol eol = Eol::Lf;
-            if (end > start && data.at(end - 1) == '\r') {
-                --end;
-                eol = Eol::CrLf;
-            }
-            m_lines.append(makeLine(data.mid(start, end - start), eol));
-            start = nl + 1;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        m_byteOrderMark = true;
+        start = 3;
+    }
+    m_data = std::move(data);
+    const char *const bytes = m_data.constData();
+    while (start < m_data.size()) {
+        const qsizetype nl = m_data.indexOf('\n', start);
+        qsizetype end = nl < 0 ? m_data.size() : nl;
+        Eol eol = nl < 0 ? Eol::None : Eol::Lf;
+        if (nl >= 0 && end > start && bytes[end - 1] == '\r') {
+            --end;
+            eol = Eol::CrLf;
         }
+        Line line = makeLine(QByteArray::fromRawData(bytes + start, end - start), eol);
+        if (line.kind == Kind::Blank && !m_lines.isEmpty() && m_lines.back().kind == Kind::Blank) {
+            // Still a view: the run grows to end where this line ends.
+            Line &run = m_lines.back();
+            const char *from = run.text.constData();
+            run.text = QByteArray::fromRawData(from, bytes + end - from);
+            run.eol = eol;
+        } else {
+            m_lines.append(std::move(line));
+        }
+        start = nl < 0 ? m_data.size() : nl + 1;
     }
 }
 
 IniFile::Line IniFile::makeLine(QByteArray text, Eol eol)
 {
     Line line;
-    if (parseSectionHeader(text, &line.name))
+    NameSpan name;
+    if (parseSectionHeader(text, &name))
         line.kind = Kind::Section;
-    else if (parseKeyLine(text, &line.name, nullptr))
+    else if (parseKeyLine(text, &name, nullptr))
         line.kind = Kind::Key;
     else
-        line.name.clear();
+        line.kind = isBlank(text) ? Kind::Blank : Kind::Other;
+    line.nameStart = static_cast<quint32>(name.start);
+    line.nameSize = static_cast<quint32>(name.size);
     line.text = std::move(text);
     line.eol = eol;
     return line;
@@ -283,7 +419,7 @@ IniFile::Range IniFile::findSection(const QString &section) const
             range.end = i;
             return range;
         }
-        if (sameName(line.name, section))
+        if (sameName(line.name(), section))
             range.header = i;
     }
     if (range.header >= 0)
@@ -295,7 +431,7 @@ int IniFile::findKey(const Range &range, const QString &key) const
 {
     for (int i = range.header + 1; i < range.end; ++i) {
         const Line &line = m_lines.at(i);
-        if (line.kind == Kind::Key && sameName(line.name, key))
+        if (line.kind == Kind::Key && sameName(line.name(), key))
             return i;
     }
     return -1;
@@ -307,7 +443,7 @@ QStringList IniFile::readSection(const QString &section) const
     const Range range = findSection(section);
     for (int i = range.header + 1; i < range.end; ++i) {
         if (m_lines.at(i).kind == Kind::Key)
-            keys.append(QString::fromLatin1(m_lines.at(i).name));
+            keys.append(QString::fromLatin1(m_lines.at(i).name().toByteArray()));
     }
     return keys;
 }
@@ -316,11 +452,12 @@ QList<QPair<QString, QString>> IniFile::readSectionValues(const QString &section
 {
     QList<QPair<QString, QString>> entries;
     const Range range = findSection(section);
-    QByteArray name;
+    NameSpan name;
     QByteArray value;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (m_lines.at(i).kind == Kind::Key && parseKeyLine(m_lines.at(i).text, &name, &value))
-            entries.append({QString::fromLatin1(name), unquote(value)});
+        const Line &line = m_lines.at(i);
+        if (line.kind == Kind::Key && parseKeyLine(line.text, &name, &value))
+            entries.append({QString::fromLatin1(line.name().toByteArray()), unquote(value)});
     }
     return entries;
 }
@@ -344,9 +481,8 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     const int index = findKey(range, key);
     if (index < 0)
         return defaultValue;
-    QByteArray name;
     QByteArray value;
-    parseKeyLine(m_lines.at(index).text, &name, &value);
+    parseKeyLine(m_lines.at(index).text, nullptr, &value);
     return unquote(value);
 }
 
@@ -380,15 +516,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         };
     } else if (const int index = findKey(range, key); index >= 0) {
         Line &line = m_lines[index];
-        undo = [this, index, text = line.text] { m_lines[index].text = text; };
-        line.text = line.name + '=' + value.toLatin1();
+        undo = [this, index, saved = line] { m_lines[index] = saved; };
+        line = makeLine(line.name().toByteArray() + '=' + value.toLatin1(), line.eol);
     } else {
         // After the section's last non-blank line, so blank separators stay
         // between sections.
         int after = range.header;
         for (int i = range.header + 1; i < range.end; ++i) {
-            const QByteArray &text = m_lines.at(i).text;
-            if (std::any_of(text.begin(), text.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); }))
+            if (m_lines.at(i).kind != Kind::Blank)
                 after = i;
         }
         undo = [this, after, afterEol = m_lines.at(after).eol] {
@@ -421,7 +556,7 @@ void IniFile::deleteKeys(const QString &section, const QStringList &keys) noexce
         for (int i = 0; i < m_lines.size(); ++i) {
             const Line &line = m_lines.at(i);
             const bool drop = i > range.header && i < range.end && line.kind == Kind::Key
-                && wanted.contains(QString::fromLatin1(line.name).toCaseFolded());
+                && wanted.contains(QString::fromLatin1(line.name().toByteArray()).toCaseFolded());
             if (!drop)
                 kept.append(m_lines.at(i));
         }
@@ -446,11 +581,13 @@ void IniFile::deleteKey(const QString &section, const QString &key) noexcept
 
 QByteArray IniFile::serialize() const
 {
-    qsizetype size = 0;
+    qsizetype size = m_byteOrderMark ? 3 : 0;
     for (const Line &line : m_lines)
         size += line.text.size() + 2;
     QByteArray out;
     out.reserve(size);
+    if (m_byteOrderMark)
+        out += "\xEF\xBB\xBF";
     for (const Line &line : m_lines) {
         out += line.text;
         if (line.eol == Eol::CrLf)
@@ -464,7 +601,7 @@ QByteArray IniFile::serialize() const
 bool IniFile::commit() const
 {
     const QByteArray data = serialize();
-    return data.size() <= MaxFileSize && replaceFileAtomically(m_fileName, data);
+    return data.size() <= MaxFileSize && writeSettingsFile(m_fileName, data);
 }
 
 void IniFile::beginUpdate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,17 +13,27 @@
 // object is made and written through on every change. Section and key names
 // are compared without regard to case; every line that is not touched stays
 // byte for byte as it was. The bytes are 8-bit: they are read as Latin-1 and
-// written back unchanged.
+// written back unchanged. A UTF-8 byte order mark at the start is skipped on
+// reading and kept on writing.
 //
-// Every change replaces the whole file atomically (a temporary file beside it,
-// synced, then renamed over it), so a crash or a full disk never leaves a torn
-// file behind.
+// Every change writes the whole file. It goes where a write through the path
+// would go: a chain of symbolic links is followed to its final file (a
+// dangling link's target is created) and every link stays as it is. The
+// file's own permissions rule: one this process may not open for writing is
+// left alone. Where the folder takes a new file, the content goes to a
+// temporary file beside the target, is synced and renamed over it, so a crash
+// or a full disk never leaves a torn file behind. Where it does not (a folder
+// that refuses new files, a file of another owner or group that the
+// replacement could not keep, a file with several hard links), the file is
+// written in place, whole, and synced; see writeInPlace() for what that road
+// can promise.
 class IniFile final
 {
 public:
-    // A settings file larger than this is refused: reads find nothing in it
-    // and writes fail, so it is never cut down to what fitted in memory.
-    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    // Far above any settings file a person keeps. A larger file is refused:
+    // reads find nothing in it and writes fail, so it is never cut down to
+    // what fitted in memory.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
     explicit IniFile(const QString &fileName);
 
@@ -62,15 +73,20 @@ public:
 
 private:
     enum class Eol : quint8 { None, Lf, CrLf };
-    enum class Kind : quint8 { Other, Section, Key };
+    enum class Kind : quint8 { Other, Section, Key, Blank };
     // Each line is classified once, so that lookups in a large file compare
-    // names only.
+    // names only. A line read from the file is a view into m_data until it is
+    // changed, so a large file costs no allocation per line; a run of blank
+    // lines is one entry.
     struct Line
     {
         QByteArray text;
+        quint32 nameStart = 0; // of the section or the key, within text
+        quint32 nameSize = 0;
         Eol eol = Eol::None;
         Kind kind = Kind::Other;
-        QByteArray name; // of the section or the key
+
+        QByteArrayView name() const { return QByteArrayView(text).sliced(nameStart, nameSize); }
     };
     static Line makeLine(QByteArray text, Eol eol);
     struct Range
@@ -86,6 +102,8 @@ private:
     [[noreturn]] void failWrite() const;
 
     QString m_fileName;
+    QByteArray m_data; // the file as read; never changed, the lines point into it
+    bool m_byteOrderMark = false;
     QList<Line> m_lines;
     bool m_writable = true; // false when an existing file could not be read whole
     bool m_deferred = false; // inside beginUpdate() ... commitUpdate()

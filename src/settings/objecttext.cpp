@@ -56,18 +56,29 @@ QString ObjectTextWriter::encodeText(const QString &text)
     if (text.isEmpty())
         return QStringLiteral("''");
     QString out;
+    out.reserve(text.size() + 2); // the common case: printable ASCII, one quoted run
     bool quoted = false;
     for (const QChar c : text) {
-        const ushort code = c.unicode();
+        ushort code = c.unicode();
         const bool plain = code >= 32 && code <= 127 && code != '\'';
         if (plain != quoted) {
             out += QLatin1Char('\'');
             quoted = plain;
         }
-        if (plain)
+        if (plain) {
             out += c;
-        else
-            out += QLatin1Char('#') + QString::number(code);
+            continue;
+        }
+        // The decimal code, without a temporary string per character.
+        char digits[5];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + code % 10);
+            code = static_cast<ushort>(code / 10);
+        } while (code != 0);
+        out += QLatin1Char('#');
+        while (n > 0)
+            out += QLatin1Char(digits[--n]);
     }
     if (quoted)
         out += QLatin1Char('\'');
@@ -164,7 +175,7 @@ private:
 
     bool isSymbol(const QString &word) const
     {
-        return m_token == Token::Symbol && m_text.compare(word, Qt::CaseInsensitive) == 0;
+        return m_token == Token::Symbol && m_word.compare(word, Qt::CaseInsensitive) == 0;
     }
 
     // ---- tokens
@@ -195,7 +206,8 @@ private:
     {
         skipBlanks();
         m_tokenLine = m_line;
-        m_text.clear();
+        m_word = {};
+        m_string.clear();
         if (atEnd()) {
             m_token = Token::Eof;
             return;
@@ -206,7 +218,7 @@ private:
             while (!atEnd() && isIdentChar(m_s.at(m_pos)))
                 ++m_pos;
             m_token = Token::Symbol;
-            m_text = m_s.mid(start, m_pos - start);
+            m_word = QStringView(m_s).sliced(start, m_pos - start);
         } else if (c == QLatin1Char('#') || c == QLatin1Char('\'')) {
             readString();
         } else if (c == QLatin1Char('$')) {
@@ -214,9 +226,9 @@ private:
             while (!atEnd() && hexValue(m_s.at(m_pos)) >= 0)
                 ++m_pos;
             m_token = Token::Integer;
-            m_text = m_s.mid(start, m_pos - start);
-            m_intOk = m_text.size() > 1 && m_text.size() <= 17;
-            m_integer = m_intOk ? static_cast<qint64>(m_text.mid(1).toULongLong(nullptr, 16)) : 0;
+            m_word = QStringView(m_s).sliced(start, m_pos - start);
+            m_intOk = m_word.size() > 1 && m_word.size() <= 17;
+            m_integer = m_intOk ? static_cast<qint64>(m_word.sliced(1).toULongLong(nullptr, 16)) : 0;
         } else if (c == QLatin1Char('-') || isDigit(c)) {
             ++m_pos;
             while (!atEnd() && isDigit(m_s.at(m_pos)))
@@ -232,9 +244,9 @@ private:
                 ++m_pos;
                 m_token = Token::Float;
             }
-            m_text = m_s.mid(start, m_pos - start);
+            m_word = QStringView(m_s).sliced(start, m_pos - start);
             if (m_token == Token::Integer)
-                m_integer = m_text.toLongLong(&m_intOk);
+                m_integer = m_word.toLongLong(&m_intOk);
         } else {
             ++m_pos;
             m_token = Token::Char;
@@ -246,7 +258,7 @@ private:
     void readString()
     {
         m_token = Token::String;
-        QString value;
+        QString &value = m_string;
         while (!atEnd()) {
             const QChar c = m_s.at(m_pos);
             if (c == QLatin1Char('#')) {
@@ -255,10 +267,11 @@ private:
                 while (!atEnd() && isDigit(m_s.at(m_pos)))
                     ++m_pos;
                 bool ok = false;
-                const uint code = m_pos - start <= 5 ? m_s.mid(start, m_pos - start).toUInt(&ok) : 0;
+                const uint code = m_pos - start <= 5 ? QStringView(m_s).sliced(start, m_pos - start).toUInt(&ok) : 0;
                 if (!ok || code > 0xFFFF)
                     error(QStringLiteral("Invalid string constant"));
-                value += QChar(static_cast<ushort>(code));
+                if (!m_skipping)
+                    value += QChar(static_cast<ushort>(code));
             } else if (c == QLatin1Char('\'')) {
                 ++m_pos;
                 for (;;) {
@@ -273,13 +286,13 @@ private:
                             break;
                         ++m_pos;
                     }
-                    value += q;
+                    if (!m_skipping)
+                        value += q;
                 }
             } else {
                 break;
             }
         }
-        m_text = value;
     }
 
     // ---- grammar
@@ -291,13 +304,13 @@ private:
         next();
         checkToken(Token::Symbol);
         QString name;
-        QString className = m_text;
+        QString className = m_word.toString();
         next();
         if (isChar(':')) {
             next();
             checkToken(Token::Symbol);
             name = className;
-            className = m_text;
+            className = m_word.toString();
             next();
         }
         if (isChar('[')) {
@@ -329,12 +342,16 @@ private:
     ObjectTextValue parseProperty(int depth, QString *name)
     {
         checkToken(Token::Symbol);
-        *name = m_text;
+        if (!m_skipping)
+            *name = m_word.toString();
         next();
         while (isChar('.')) {
             next();
             checkToken(Token::Symbol);
-            *name += QLatin1Char('.') + m_text;
+            if (!m_skipping) {
+                *name += QLatin1Char('.');
+                *name += m_word;
+            }
             next();
         }
         checkChar('=');
@@ -358,18 +375,20 @@ private:
             return value;
         case Token::String:
             value.kind = ObjectTextValue::Kind::String;
-            value.text = m_text;
+            value.text = m_string;
             next();
             while (isChar('+')) {
                 next();
                 checkToken(Token::String);
-                value.text += m_text;
+                if (!m_skipping)
+                    value.text += m_string;
                 next();
             }
             return value;
         case Token::Symbol:
             value.kind = ObjectTextValue::Kind::Identifier;
-            value.text = m_text;
+            if (!m_skipping)
+                value.text = m_word.toString();
             // A component reference such as "Panel1.Edit1" is one identifier.
             while (peek() == QLatin1Char('.')) {
                 ++m_pos;
@@ -378,7 +397,10 @@ private:
                 const qsizetype start = m_pos;
                 while (!atEnd() && isIdentChar(m_s.at(m_pos)))
                     ++m_pos;
-                value.text += QLatin1Char('.') + m_s.mid(start, m_pos - start);
+                if (!m_skipping) {
+                    value.text += QLatin1Char('.');
+                    value.text += QStringView(m_s).sliced(start, m_pos - start);
+                }
             }
             next();
             return value;
@@ -389,6 +411,9 @@ private:
         }
         if (depth >= MaxObjectTextNesting)
             error(QStringLiteral("Invalid property value"));
+        // What is skipped is never looked at: building its strings would
+        // only cost allocations, from ever new depths of nesting.
+        ++m_skipping;
         if (isChar('['))
             skipSet();
         else if (isChar('('))
@@ -399,6 +424,7 @@ private:
             skipCollection(depth);
         else
             error(QStringLiteral("Invalid property value"));
+        --m_skipping;
         return value;
     }
 
@@ -472,7 +498,11 @@ private:
     int m_line = 1;
     int m_tokenLine = 1;
     Token m_token = Token::Eof;
-    QString m_text;
+    // The text of a word or a number: a view into the text, so that tokens
+    // cost no allocation. A string's value is built in m_string.
+    QStringView m_word;
+    QString m_string;
+    int m_skipping = 0; // inside a value that is read only to be skipped
     QChar m_char;
     qint64 m_integer = 0;
     bool m_intOk = false;

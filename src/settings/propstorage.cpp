@@ -6,6 +6,7 @@
 #include "objecttext.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaProperty>
 #include <QSet>
 #include <QVariant>
@@ -18,9 +19,22 @@
 
 namespace {
 
-// Positions beyond this are nonsense from a damaged file; applying them would
-// only push Qt's geometry arithmetic towards overflow.
-constexpr qint64 MaxCoordinate = 1 << 20;
+// The largest window edge that can be applied. Qt keeps a window's far edge
+// (its position plus its size) in an int, so a position must leave room for
+// the largest widget size; X11 itself carries positions as 16-bit numbers,
+// and a larger one would wrap round to some other place on the screen.
+qint64 maxCoordinate()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::numeric_limits<qint16>::max();
+    return std::numeric_limits<int>::max() - QWIDGETSIZE_MAX;
+}
+
+bool isApplicableCoordinate(qint64 value)
+{
+    const qint64 limit = maxCoordinate();
+    return value >= -limit && value <= limit;
+}
 
 const QString &propertyMarker()
 {
@@ -52,8 +66,10 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Depth-first among all descendants: the widgets between two named
-// components (stacked widgets, viewports) do not take part in the path.
+// The component of that name directly below the parent in the path. Unnamed
+// objects between the two (a stacked widget, a holder) are looked through;
+// a named one is another component, and what lies below it is not this
+// parent's.
 QObject *findComponent(const QObject *parent, const QString &name)
 {
     if (name.isEmpty())
@@ -61,6 +77,10 @@ QObject *findComponent(const QObject *parent, const QString &name)
     for (QObject *child : parent->children()) {
         if (sameName(child->objectName(), name))
             return child;
+    }
+    for (QObject *child : parent->children()) {
+        if (!child->objectName().isEmpty())
+            continue;
         if (QObject *found = findComponent(child, name))
             return found;
     }
@@ -248,8 +268,7 @@ public:
         if (!object)
             return;
         if (m_stack.size() == 1 && ((m_takeLeft && isLeft(name)) || (m_takeTop && isTop(name)))) {
-            if (value.kind == ObjectTextValue::Kind::Integer && value.integer >= -MaxCoordinate
-                && value.integer <= MaxCoordinate)
+            if (value.kind == ObjectTextValue::Kind::Integer && isApplicableCoordinate(value.integer))
                 (isLeft(name) ? m_left : m_top) = static_cast<int>(value.integer);
             return;
         }
@@ -394,21 +413,9 @@ PropStorage::~PropStorage()
     detachHooks();
 }
 
-void PropStorage::setSection(const QString &section)
-{
-    m_section = section;
-}
-
-QString PropStorage::section() const
-{
-    return m_section;
-}
-
 QString PropStorage::effectiveSection() const
 {
-    if (!m_section.isEmpty() || !m_root)
-        return m_section;
-    return QString::fromLatin1(m_root->metaObject()->className());
+    return m_root ? QString::fromLatin1(m_root->metaObject()->className()) : QString();
 }
 
 void PropStorage::LoadProps()

@@ -21,20 +21,23 @@ public:
     // stands, a missing one empty. Opens the file anew on every call; a
     // missing or unreadable file gives no lines.
     QStringList readLines(const QString &section) const;
-    // Writes each line as its key, quoted, one write at a time, then removes
-    // the keys left from an earlier, longer text up to the first gap in the
-    // numbering. Raises EIniFileException("Unable to write to <file>") at the
-    // first key that cannot be written; the keys before it stay written.
+    // Writes each line as its key, quoted, and removes the keys left from an
+    // earlier, longer text up to the first gap in the numbering, all in one
+    // write of the file: it lands whole or not at all. Raises
+    // EIniFileException("Unable to write to <file>") when the file cannot be
+    // written; it then stays as it was.
     void writeLines(const QString &section, const QStringList &lines) const;
 
 private:
     QString m_iniFileName;
 };
 
-// Keeps listed properties of a window and its named descendants in an INI
-// section, as the numbered lines ("Line0", "Line1", ...) of an object text.
+// Keeps listed properties of a window and its named descendants in the INI
+// section named after the window's class, as the numbered lines ("Line0",
+// "Line1", ...) of an object text.
 // Paths look like "<P>.Left" (a property of the window itself) or
-// "A.B.C.<P>.Text" (components found by object name below the window).
+// "A.B.C.<P>.Text" (components found by object name, each directly below the
+// one before it; unnamed objects between two components are looked through).
 //
 // An object header names a component by its object name and its class: the
 // class is the dynamic property StoredClassNameProperty when the component
@@ -51,10 +54,6 @@ public:
 
     // The storage may be made before its manager; it is given the manager then.
     void setStorageManager(IniPropStorageMan *manager) { m_manager = manager; }
-
-    // Section name: empty means the root's class name.
-    void setSection(const QString &section);
-    QString section() const;
 
     // Reads the file and applies what it holds. Raises EParserError or
     // Exception("Invalid stream format.") on a section it cannot read.
@@ -80,7 +79,6 @@ private:
     QPointer<QWidget> m_root;
     QPointer<IniPropStorageMan> m_manager;
     QStringList m_storedProps;
-    QString m_section;
     bool m_savedSinceLoad = false;
     bool m_hooked = false;
 };

@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,11 +49,28 @@ private Q_SLOTS:
     // The saver is killed at random moments, over and over. Every time, the
     // file left behind holds one save whole, the old or the new, and the
     // section of others is untouched.
+    //
+    // In a folder that refuses new files the saver writes in place. That
+    // road promises the same against a kill for a file that the system
+    // writes in one step, as a settings file of a few hundred bytes is; a
+    // kill between writing and cutting the file to size leaves blank lines
+    // after the save, which change no key.
+    void killedDuringSaveLeavesOneSaveWhole_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("in place") << true;
+    }
     void killedDuringSaveLeavesOneSaveWhole()
     {
+        QFETCH(bool, inPlace);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("Veltrano.ini"));
+        // The saver may run as another user: it must reach the file.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("place")));
+        const QString folder = dir.filePath(QStringLiteral("place"));
+        const QString path = folder + QStringLiteral("/Veltrano.ini");
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -62,6 +81,17 @@ private Q_SLOTS:
         const QStringList shortText = savedText(false);
         const QStringList longText = savedText(true);
         manager.writeLines(Section, shortText);
+        QStringList saverCommand{QStringLiteral(SETTINGS_SAVER), path};
+        if (inPlace) {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+            // Root may add files to any folder: the saver runs as an ordinary user.
+            if (::geteuid() == 0)
+                saverCommand = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                           QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+                    + saverCommand;
+        }
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
@@ -73,7 +103,7 @@ private Q_SLOTS:
         clock.start();
         while (kills < 50 && clock.elapsed() < 15000) {
             QProcess saver;
-            saver.start(QStringLiteral(SETTINGS_SAVER), {path});
+            saver.start(saverCommand.front(), saverCommand.mid(1));
             QVERIFY2(saver.waitForReadyRead(10000), qPrintable(saver.errorString()));
             QCOMPARE(saver.readAll(), QByteArray("ready\n"));
             QThread::usleep(random.bounded(40000));
@@ -97,9 +127,11 @@ private Q_SLOTS:
                                             + torn.mid(0, 5).join(QStringLiteral("; "))));
 
         // A kill between writing and renaming leaves its temporary file; the
-        // next save clears away those of writers that are gone.
-        manager.writeLines(Section, shortText);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("Veltrano.ini")));
+        // next save clears away those of writers that are gone. In place,
+        // there is never another file.
+        if (!inPlace)
+            manager.writeLines(Section, shortText);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("Veltrano.ini")));
     }
 };
 

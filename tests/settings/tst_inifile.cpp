@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +50,38 @@ QStringList strayFiles(const QString &dir, const QStringList &known)
     return all;
 }
 
+// Makes one write in another process, as an ordinary user: as root, with the
+// unprivileged user id 65534 through setpriv; otherwise as ourselves. A size
+// limit stands for a full disk (the child inherits it). Returns what the
+// writer printed: "written" or the failure's message.
+QString writeAsUser(const QString &file, const QString &section, const QString &key, const QString &value,
+                    int sizeLimit = 0)
+{
+    const QStringList args = {file, section, key, value};
+    QProcess writer;
+    struct rlimit saved = {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (sizeLimit > 0) {
+        struct rlimit limited = saved;
+        limited.rlim_cur = rlim_t(sizeLimit);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    if (::geteuid() == 0) {
+        writer.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                            QStringLiteral("--clear-groups"), QStringLiteral(INI_WRITE)}
+                                                    + args);
+    } else {
+        writer.start(QStringLiteral(INI_WRITE), args);
+    }
+    const bool started = writer.waitForStarted(10000);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    if (!started || !writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
+        return QStringLiteral("<writer failed: %1>").arg(QString::fromLocal8Bit(writer.readAllStandardError()));
+    return QString::fromLocal8Bit(writer.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 class TestIniFile final : public QObject
@@ -92,6 +125,8 @@ private Q_SLOTS:
             << Entries{{QStringLiteral("K"), QStringLiteral("v=w")}};
         QTest::newRow("first section of the name")
             << QByteArray("[TfVeltrano]\nA=1\n[x]\n[TFVELTRANO]\nB=2\n") << Entries{{QStringLiteral("A"), QStringLiteral("1")}};
+        QTest::newRow("byte order mark skipped")
+            << QByteArray("\xEF\xBB\xBF[TfVeltrano]\r\nA=1\r\n") << Entries{{QStringLiteral("A"), QStringLiteral("1")}};
         QTest::newRow("8-bit bytes read as Latin-1")
             << QByteArray("[TfVeltrano]\nA=\xe9\xff\n") << Entries{{QStringLiteral("A"), QStringLiteral("\u00e9\u00ff")}};
     }
@@ -134,6 +169,12 @@ private Q_SLOTS:
         QTest::newRow("new key after the section's last line, before blank lines")
             << QByteArray("[TfVeltrano]\r\nLine0='a'\r\n\r\n[B]\r\nLine1=b\r\n") << QStringLiteral("Line1")
             << QByteArray("[TfVeltrano]\r\nLine0='a'\r\nLine1='v'\r\n\r\n[B]\r\nLine1=b\r\n");
+        QTest::newRow("new key before a run of blank lines")
+            << QByteArray("[TfVeltrano]\r\nLine0='a'\r\n \r\n\t\r\n\r\n[B]\r\nx=1") << QStringLiteral("Line1")
+            << QByteArray("[TfVeltrano]\r\nLine0='a'\r\nLine1='v'\r\n \r\n\t\r\n\r\n[B]\r\nx=1");
+        QTest::newRow("byte order mark kept, section found behind it")
+            << QByteArray("\xEF\xBB\xBF[TfVeltrano]\r\nLine0='a'\r\n") << QStringLiteral("Line0")
+            << QByteArray("\xEF\xBB\xBF[TfVeltrano]\r\nLine0='v'\r\n");
         QTest::newRow("section without final line end")
             << QByteArray("[TfVeltrano]") << QStringLiteral("Line0") << QByteArray("[TfVeltrano]\r\nLine0='v'\r\n");
         QTest::newRow("NUL bytes elsewhere survive")
@@ -183,6 +224,139 @@ private Q_SLOTS:
         QFile::remove(target);
     }
 
+    // A write goes where a write through the path would go: every link of a
+    // chain is followed, a relative one from its own folder, and stays a
+    // link; a dangling link's target is created; a loop fails.
+    void linkChains_data()
+    {
+        QTest::addColumn<QStringList>("links"); // "name=target"
+        QTest::addColumn<QString>("written"); // empty: the write fails
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("two links") << QStringList{QStringLiteral("Veltrano.ini=mid.ini"), QStringLiteral("mid.ini=real.ini")}
+                                   << QStringLiteral("real.ini") << true;
+        QTest::newRow("relative to the link's own folder")
+            << QStringList{QStringLiteral("Veltrano.ini=sub/mid.ini"), QStringLiteral("sub/mid.ini=real.ini")}
+            << QStringLiteral("sub/real.ini") << true;
+        QTest::newRow("dangling link creates its target")
+            << QStringList{QStringLiteral("Veltrano.ini=mid.ini"), QStringLiteral("mid.ini=new.ini")}
+            << QStringLiteral("new.ini") << false;
+        QTest::newRow("dangling into a missing folder") << QStringList{QStringLiteral("Veltrano.ini=nowhere/new.ini")}
+                                                        << QString() << false;
+        QTest::newRow("loop") << QStringList{QStringLiteral("Veltrano.ini=loop.ini"), QStringLiteral("loop.ini=Veltrano.ini")}
+                              << QString() << false;
+    }
+    void linkChains()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, written);
+        QFETCH(bool, existed);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        QStringList names;
+        for (const QString &link : links) {
+            const QStringList parts = link.split(QLatin1Char('='));
+            names << parts[0];
+            QVERIFY(::symlink(QFile::encodeName(parts[1]).constData(), QFile::encodeName(dir.filePath(parts[0])).constData()) == 0);
+        }
+        if (existed)
+            writeBytes(dir.filePath(written), "[A]\nk=1\n");
+        const QString path = dir.filePath(QStringLiteral("Veltrano.ini"));
+        IniFile ini(path);
+        const QString result = writeError(ini, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        for (const QString &link : links) {
+            const QStringList parts = link.split(QLatin1Char('='));
+            const QFileInfo info(dir.filePath(parts[0]));
+            QVERIFY2(info.isSymLink(), qPrintable(parts[0]));
+            QCOMPARE(QFile::decodeName(QFile::encodeName(info.symLinkTarget())), QDir(dir.filePath(parts[0]) + QStringLiteral("/..")).absoluteFilePath(parts[1]));
+        }
+        if (written.isEmpty()) {
+            QCOMPARE(result, QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(strayFiles(dir.path(), names), QStringList());
+            return;
+        }
+        QCOMPARE(result, QStringLiteral("<written>"));
+        QCOMPARE(readBytes(dir.filePath(written)), existed ? QByteArray("[A]\nk=2\n") : QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(IniFile(path).readString(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
+    }
+
+    // A file with a second name is written in place: both names see the save.
+    void hardLinkStaysShared()
+    {
+        writeBytes(path(), "[A]\nk=1\n");
+        const QString other = m_dir.filePath(QStringLiteral("other.ini"));
+        QVERIFY(::link(QFile::encodeName(path()).constData(), QFile::encodeName(other).constData()) == 0);
+        const auto remove = qScopeGuard([&] { QFile::remove(other); });
+        IniFile(path()).writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QCOMPARE(readBytes(other), QByteArray("[A]\nk=2\n"));
+    }
+
+    // The permissions that apply to an ordinary user, also when the suite
+    // runs as root: the write is made by another process with an
+    // unprivileged user id. A writable file in a folder that refuses new
+    // files is written in place; a read-only file is never replaced.
+    void permissions_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("sizeLimit"); // 0: none
+        QTest::addColumn<bool>("written");
+        QTest::newRow("writable file in a folder that refuses new files") << 0555 << 0666 << 0 << true;
+        QTest::newRow("read-only file in a writable folder") << 0777 << 0444 << 0 << false;
+        QTest::newRow("read-only file and folder") << 0555 << 0444 << 0 << false;
+        QTest::newRow("writable file and folder") << 0777 << 0666 << 0 << true;
+        QTest::newRow("in place on a full disk") << 0555 << 0666 << 100 << false;
+    }
+    void permissions()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(int, sizeLimit);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString folder = dir.filePath(QStringLiteral("place"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("place")));
+        const QString file = folder + QStringLiteral("/Veltrano.ini");
+        const QByteArray before = "[Other]\r\nkeep=" + QByteArray(80, 'x') + "\r\n[TfVeltrano]\r\nLine0='old'\r\n";
+        writeBytes(file, before);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+        struct stat old = {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &old) == 0);
+
+        const QString result = writeAsUser(file, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"),
+                                           QStringLiteral("'") + QString(200, QLatin1Char('n')) + QStringLiteral("'"), sizeLimit);
+        struct stat now = {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &now) == 0);
+        QCOMPARE(now.st_mode, old.st_mode);
+        QCOMPARE(now.st_uid, old.st_uid);
+        QCOMPARE(now.st_gid, old.st_gid);
+        QCOMPARE(strayFiles(folder, {QStringLiteral("Veltrano.ini")}), QStringList());
+        if (!written) {
+            QCOMPARE(result, QStringLiteral("Unable to write to ") + file);
+            QCOMPARE(readBytes(file), before);
+            return;
+        }
+        QCOMPARE(result, QStringLiteral("written"));
+        QCOMPARE(readBytes(file), before.left(before.indexOf("Line0")) + "Line0='" + QByteArray(200, 'n') + "'\r\n");
+        if (folderMode == 0555)
+            QCOMPARE(now.st_ino, old.st_ino);
+    }
+
+    // Root may write any file, and so does this program run as root: a
+    // read-only file is written as any other program would write it.
+    void rootWritesReadOnlyFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may write a read-only file");
+        writeBytes(path(), "[A]\nk=1\n");
+        QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0444) == 0);
+        IniFile(path()).writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\nk=2\n"));
+        QCOMPARE(QFileInfo(path()).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+    }
+
     // Tests run as root, where permission bits stop nothing: these paths fail
     // for every user.
     void unwritablePlaces_data()
@@ -206,6 +380,8 @@ private Q_SLOTS:
         const QString readOnly = m_dir.filePath(QStringLiteral("readonly"));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("readonly")));
         writeBytes(readOnly + QStringLiteral("/Veltrano.ini"), "[TfVeltrano]\r\nLine0='old'\r\n");
+        // A writable file there would be written in place.
+        QVERIFY(::chmod(QFile::encodeName(readOnly + QStringLiteral("/Veltrano.ini")).constData(), 0444) == 0);
         QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
         const auto restore = qScopeGuard([&] {
             ::chmod(QFile::encodeName(readOnly).constData(), 0755);

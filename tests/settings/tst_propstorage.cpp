@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/resource.h>
 
@@ -301,6 +302,22 @@ private Q_SLOTS:
         QTest::newRow("unknown object skipped with what it holds")
             << QStringList(lines).replaceInStrings(QStringLiteral("object AdvToolBar1:"), QStringLiteral("object Missing:"))
             << QString() << stored << untouched;
+        QTest::newRow("host box directly under the root")
+            << QStringList(lines.mid(0, 3)) + QStringList{QStringLiteral("  object leHost: TAdvEdit"),
+                                                          QStringLiteral("    Text = 'h'"), QStringLiteral("  end"),
+                                                          QStringLiteral("end")}
+            << QString() << stored << untouched;
+        QTest::newRow("path that skips the page")
+            << QStringList(lines.mid(0, 4)) + lines.mid(5, 5) + lines.mid(11)
+            << QString() << stored << untouched;
+        QTest::newRow("far positions apply")
+            << QStringList(lines)
+                   .replaceInStrings(QStringLiteral("Left = 40"), QStringLiteral("Left = 2000000"))
+                   .replaceInStrings(QStringLiteral("Top = 60"), QStringLiteral("Top = -1500000"))
+            << QString() << QPoint(2000000, -1500000) << QStringLiteral("h");
+        QTest::newRow("position beyond Qt's geometry skipped")
+            << QStringList(lines).replaceInStrings(QStringLiteral("Left = 40"), QStringLiteral("Left = 2147483647"))
+            << QString() << QPoint(316, 60) << QStringLiteral("h");
         QTest::newRow("object of the wrong branch")
             << QStringList(lines).replaceInStrings(QStringLiteral("object AdvToolBarPager12"), QStringLiteral("object Controls"))
             << QString() << stored << untouched;
@@ -335,6 +352,55 @@ private Q_SLOTS:
         QCOMPARE(loadError(), error);
         QVERIFY(!m_storage->SavedSinceLoad());
         QCOMPARE(m_window->pos(), position);
+        QCOMPARE(m_window->leHost->text(), host);
+    }
+
+    // A large file with the section at its start: read, and saved with every
+    // byte after the section kept.
+    void largeFileKeepsEveryOtherByte()
+    {
+        QByteArray others;
+        for (int i = 0; others.size() < 2 * 1024 * 1024; ++i)
+            others += "[Other" + QByteArray::number(i % 97) + "]\r\nkey" + QByteArray::number(i) + "='value "
+                + QByteArray(i % 50, char('a' + i % 26)) + "'\r\n; note\r\n\r\n";
+        writeBytes(path(), iniBytes(asKeys(hostLines(QStringLiteral("big.host")))) + others);
+        QCOMPARE(loadError(), QString());
+        QCOMPARE(m_window->leHost->text(), QStringLiteral("big.host"));
+        QCOMPARE(m_window->pos(), QPoint(40, 60));
+
+        m_window->leHost->setText(QStringLiteral("new.host"));
+        QCOMPARE(saveError(), QString());
+        QCOMPARE(readBytes(path()), iniBytes(asKeys(hostLines(QStringLiteral("new.host")))) + others);
+    }
+
+    // An editor's byte order mark hides nothing and stays; the section is
+    // not written a second time.
+    void byteOrderMark()
+    {
+        const QByteArray mark = "\xEF\xBB\xBF";
+        writeBytes(path(), mark + iniBytes(asKeys(hostLines(QStringLiteral("marked")))) + "[Other]\r\nk=v\r\n");
+        QCOMPARE(loadError(), QString());
+        QCOMPARE(m_window->leHost->text(), QStringLiteral("marked"));
+        m_window->leHost->setText(QStringLiteral("still.marked"));
+        QCOMPARE(saveError(), QString());
+        QCOMPARE(readBytes(path()),
+                 mark + iniBytes(asKeys(hostLines(QStringLiteral("still.marked")))) + "[Other]\r\nk=v\r\n");
+    }
+
+    // A host far beyond a line edit's default length is written and read
+    // back whole.
+    void hostPastLineEditDefault()
+    {
+        QString host;
+        for (int i = 0; host.size() < 40000; ++i)
+            host += QStringLiteral("h%1.").arg(i);
+        QVERIFY(host.size() > 32767);
+        m_window->leHost->setMaxLength(std::numeric_limits<int>::max());
+        m_window->leHost->setText(host);
+        QCOMPARE(saveError(), QString());
+        QCOMPARE(section().size(), 13 + (host.size() + 63) / 64); // "Text =" on a line of its own, then the text
+        m_window->leHost->clear();
+        QCOMPARE(loadError(), QString());
         QCOMPARE(m_window->leHost->text(), host);
     }
 

@@ -194,7 +194,7 @@ struct TcpClient::Private
             // bare loop makes. The time-out is touched only when it would
             // overrun what is left of the bound, or is far shorter than that.
             if (!boundWait(budget))
-                throw EConnectionError(QStringLiteral("Read Timeout"));
+                throw EConnectionError(QStringLiteral("Read timed out."));
 
             const ssize_t got = ::recv(fd, into, capacity, 0);
             if (got > 0) {

@@ -300,10 +300,11 @@ void TestTcpClient::resetBySeverKeepsSocketUntilSendFails()
 
 void TestTcpClient::writeWhileDownFails()
 {
+    const int connections = server.connectionCount();
     const Failure f = failureOf([&] { client->sendCmd("Command=40045"); });
     QCOMPARE(f.type, QStringLiteral("EConnectionError"));
     QCOMPARE(f.message, QStringLiteral("Not Connected"));
-    QCOMPARE(server.connectionCount(), server.connectionCount());
+    QCOMPARE(server.connectionCount(), connections);
     QVERIFY(server.received().isEmpty());
     QVERIFY(events.isEmpty());
 }

@@ -388,12 +388,12 @@ void TcpClient::disconnect()
     d->fireDisconnected();
 }
 
-void TcpClient::sendCmd(const QByteArray &text)
+void TcpClient::sendCmd(QByteArrayView text)
 {
     if (!connected())
         throw EConnectionError(QStringLiteral("Not Connected"));
     d->requestStart = d->lastData = Clock::now();
-    d->writeAll(text + QByteArrayLiteral("\r\n"));
+    d->writeAll(text.toByteArray() + QByteArrayLiteral("\r\n"));
     Private::SocketSource source(d.get());
     QByteArray code = d->reader.readReply(source);
     d->textCode = std::move(code);

@@ -117,7 +117,7 @@ QByteArray ReplyReader::readLine(ByteSource &source)
     return QByteArray(line.data, qsizetype(line.size));
 }
 
-QByteArray ReplyReader::codeText(const char *line, std::size_t length)
+ReplyReader::CodeText ReplyReader::codeText(const char *line, std::size_t length)
 {
     std::size_t n = std::min<std::size_t>(length, 4);
     std::size_t start = 0;
@@ -127,16 +127,19 @@ QByteArray ReplyReader::codeText(const char *line, std::size_t length)
         --n;
     if (n - start == 4 && line[start + 3] == '-')
         --n;
-    return QByteArray(line + start, qsizetype(n - start));
+    CodeText code;
+    code.size = std::uint8_t(n - start);
+    std::memcpy(code.bytes, line + start, code.size);
+    return code;
 }
 
-QByteArray ReplyReader::readReply(ByteSource &source)
+ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
 {
     const Line first = nextNonEmptyLine(source);
     if (!first.data)
-        return QByteArray();
+        return CodeText();
 
-    const QByteArray code = codeText(first.data, first.size);
+    const CodeText code = codeText(first.data, first.size);
     if (first.size > 3 && first.data[3] == '-') {
         // The closing line repeats the first three bytes with a blank.
         const char end[4] = {asciiLower(first.data[0]), asciiLower(first.data[1]),

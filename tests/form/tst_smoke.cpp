@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <csignal>
 
 // Starts the real program as a user would: from a folder of its own, with its
@@ -54,6 +56,50 @@ private Q_SLOTS:
         QVERIFY(saved.startsWith("[Other]\r\nkeep=me\r\n"));
         QVERIFY(saved.contains("Line1='  Left = 120'"));
         QVERIFY(saved.contains("Line7='          Text = '" + host + "''"));
+    }
+
+    // A server that answers one byte every four seconds holds the start-up
+    // refresh for minutes; ending the session must not wait for it.
+    void sessionEndDuringASlowStartUp()
+    {
+        FakeServer server;
+        server.setDrip(1, 4000);
+        QVERIFY(server.listen());
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString exe = dir.filePath(QStringLiteral("Veltrano"));
+        QVERIFY(QFile::copy(QStringLiteral(VELTRANO_BINARY), exe));
+        const QString iniPath = dir.filePath(QStringLiteral("Veltrano.ini"));
+        QFile ini(iniPath);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        const QByteArray host = FakeServer::testAddress().toLatin1();
+        // Spaced as the program's own save never spaces it: the canonical
+        // line afterwards shows that the save ran.
+        ini.write(settingsFileBytes(QString::fromLatin1(host), 140, 150).replace("Left = ", "Left =   "));
+        ini.close();
+
+        QProcess program;
+        program.setWorkingDirectory(QDir::tempPath());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(server.waitForRequests(1, 10000));
+        QTest::qSleep(1000); // the "one second in": the refresh is waiting
+
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(server.requests(), QList<QByteArray>{"CommandUser=0,251"});
+
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        QVERIFY2(saved.contains("Line1='  Left = 140'\r\n"), saved.constData());
+        QVERIFY(saved.contains("Line7='          Text = '" + host + "''\r\n"));
     }
 };
 

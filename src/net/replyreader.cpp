@@ -148,8 +148,9 @@ ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
             const Line line = nextNonEmptyLine(source);
             if (line.size < 4)
                 break;
-            if (asciiLower(line.data[0]) == end[0] && asciiLower(line.data[1]) == end[1]
-                && asciiLower(line.data[2]) == end[2] && line.data[3] == ' ')
+            // The blank first: it rejects every continuation line at once.
+            if (line.data[3] == ' ' && asciiLower(line.data[0]) == end[0] && asciiLower(line.data[1]) == end[1]
+                && asciiLower(line.data[2]) == end[2])
                 break;
         }
     }

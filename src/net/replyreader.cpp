@@ -76,15 +76,19 @@ ReplyReader::Line ReplyReader::nextLine(ByteSource &source)
     const std::size_t maxLine = std::size_t(m_maxLine);
     for (;;) {
         const char *base = m_data.get();
-        const void *lf = m_scan < m_end ? std::memchr(base + m_scan, '\n', m_end - m_scan) : nullptr;
-        if (lf) {
+        const std::size_t begin = m_begin;
+        const std::size_t end = m_end;
+        const std::size_t scan = m_scan;
+        const void *lf = scan < end ? std::memchr(base + scan, '\n', end - scan) : nullptr;
+        if (Q_LIKELY(lf != nullptr)) {
             const std::size_t lfPos = std::size_t(static_cast<const char *>(lf) - base);
-            m_scan = lfPos;
-            if (lfPos - m_begin > maxLine)
+            if (Q_UNLIKELY(lfPos - begin > maxLine)) {
+                m_scan = lfPos;
                 throw EConnectionError(QStringLiteral("Max line length exceeded."));
-            const char *start = base + m_begin;
-            const char *stop = base + lfPos;
+            }
             m_begin = m_scan = lfPos + 1;
+            const char *start = base + begin;
+            const char *stop = base + lfPos;
             if (stop > start && stop[-1] == '\r')
                 --stop;
             while (start < stop && isBlank(*start))
@@ -93,8 +97,8 @@ ReplyReader::Line ReplyReader::nextLine(ByteSource &source)
                 --stop;
             return {start, std::size_t(stop - start)};
         }
-        m_scan = m_end;
-        if (m_end - m_begin > maxLine)
+        m_scan = end;
+        if (end - begin > maxLine)
             throw EConnectionError(QStringLiteral("Max line length exceeded."));
         receiveMore(source);
     }

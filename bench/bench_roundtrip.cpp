@@ -1,13 +1,18 @@
 // What the client exists for, measured side by side in one run:
-//  (a) a request's round trip through TcpClient::sendCmd against a minimal
-//      raw-socket send/recv loop, both on the same loopback fake server;
-//  (b) reading large replies (1 KiB .. 16 MiB, as continuation lines) and
-//      replies of many lines (10 .. 1,000,000): cost per byte and per line
-//      must stay flat across sizes, over the socket and in the reader alone.
+//  (a) a request's round trip through TcpClient::sendCmd against a bare
+//      blocking send/recv loop, both against the same minimal loopback server
+//      (one thread, poll, an answer per line, nothing else);
+//  (b) the reply reader against a plain memchr line reader fed the same
+//      chunks: 1 KiB lines, many short lines, and single lines up to the
+//      line limit (and, with the limit raised, up to 16 MiB). Cost per byte
+//      and per line must stay flat across sizes, the ratio near 1.
 // Ratios matter, not absolute times.
+//
+// Pinning comes from the CPU set the program is started with: with one CPU
+// (taskset -c 3) client and server share it; with two or more (taskset -c
+// 2,3) the server runs on the first and the client on the second.
 
 #include "exception.h"
-#include "fakeserver.h"
 #include "replyreader.h"
 #include "tcpclient.h"
 
@@ -15,13 +20,20 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,78 +51,166 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+[[noreturn]] void die(const char *what)
+{
+    std::perror(what);
+    std::exit(1);
+}
+
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set))
+                cpus.push_back(i);
+    }
+    return cpus;
+}
+
+void pinThisThread(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
+}
+
+// The least a server can do: one thread polls the listener and every
+// connection, and answers each received LF with "1" CR LF.
+class MinimalServer
+{
+public:
+    explicit MinimalServer(int cpu)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 8) != 0)
+            die("listen");
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        if (::pipe(m_stop) != 0)
+            die("pipe");
+        m_thread = std::thread([this, cpu] {
+            if (cpu >= 0)
+                pinThisThread(cpu);
+            run();
+        });
+    }
+    ~MinimalServer()
+    {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_stop[1], &byte, 1);
+        m_thread.join();
+        ::close(m_listener);
+        ::close(m_stop[0]);
+        ::close(m_stop[1]);
+    }
+    int port() const { return m_port; }
+
+private:
+    void run()
+    {
+        std::vector<pollfd> fds{{m_stop[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        char buf[65536];
+        char answers[3 * 64];
+        for (std::size_t i = 0; i < sizeof answers; i += 3)
+            std::memcpy(answers + i, "1\r\n", 3);
+        for (;;) {
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                const int c = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0)
+                    fds.push_back({c, POLLIN, 0});
+            }
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                const ssize_t got = ::recv(fds[i].fd, buf, sizeof buf, 0);
+                if (got <= 0) {
+                    ::close(fds[i].fd);
+                    fds.erase(fds.begin() + std::ptrdiff_t(i));
+                    --i;
+                    continue;
+                }
+                std::size_t lines = std::size_t(std::count(buf, buf + got, '\n'));
+                while (lines > 0) {
+                    const std::size_t n = std::min<std::size_t>(lines, 64);
+                    ::send(fds[i].fd, answers, 3 * n, MSG_NOSIGNAL);
+                    lines -= n;
+                }
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i)
+            ::close(fds[i].fd);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+};
+
 // The least a program can do per request: one send, recv until LF.
 class RawLoop
 {
 public:
-    explicit RawLoop(const FakeServer &server)
+    explicit RawLoop(int port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
-        peer.sin_port = htons(server.port());
-        ::inet_pton(AF_INET, server.address().toLatin1().constData(), &peer.sin_addr);
-        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0) {
-            std::perror("raw connect");
-            std::exit(1);
-        }
+        peer.sin_port = htons(quint16(port));
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0)
+            die("raw connect");
     }
     ~RawLoop() { ::close(m_fd); }
 
     void request(const char *line, std::size_t length)
     {
-        if (::send(m_fd, line, length, MSG_NOSIGNAL) != ssize_t(length)) {
-            std::perror("raw send");
-            std::exit(1);
-        }
+        if (::send(m_fd, line, length, MSG_NOSIGNAL) != ssize_t(length))
+            die("raw send");
         for (;;) {
             const ssize_t got = ::recv(m_fd, m_buf, sizeof m_buf, 0);
-            if (got <= 0) {
-                std::perror("raw recv");
-                std::exit(1);
-            }
+            if (got <= 0)
+                die("raw recv");
             if (std::memchr(m_buf, '\n', std::size_t(got)))
                 return;
-        }
-    }
-
-    // Sends the request and reads exactly `bytes` bytes of reply.
-    void request(const char *line, std::size_t length, std::size_t bytes)
-    {
-        if (::send(m_fd, line, length, MSG_NOSIGNAL) != ssize_t(length)) {
-            std::perror("raw send");
-            std::exit(1);
-        }
-        while (bytes > 0) {
-            const ssize_t got = ::recv(m_fd, m_big, std::min(bytes, sizeof m_big), 0);
-            if (got <= 0) {
-                std::perror("raw recv");
-                std::exit(1);
-            }
-            bytes -= std::size_t(got);
         }
     }
 
 private:
     int m_fd = -1;
     char m_buf[256];
-    char m_big[32768];
 };
 
-// Hands the reader a reply made of `count` copies of one line and a last
-// line, in receives of the reader's own size, from a small block that stays
-// in cache: what is timed is the reader, not the memory behind a huge source.
+// Hands out a reply made of `count` copies of one line and a last line, in
+// chunks of the reader's receive size. The repeated part comes from a small
+// block that stays in cache; what is timed is the reading, not the memory
+// behind a huge source.
 class PatternSource final : public ByteSource
 {
 public:
     PatternSource(const QByteArray &line, std::size_t count, const QByteArray &last)
-        : m_lineSize(std::size_t(line.size()))
-        , m_body(m_lineSize * count)
+        : m_lineSize(std::size_t(std::max<qsizetype>(line.size(), 1)))
+        , m_body(std::size_t(line.size()) * count)
         , m_last(last)
     {
         while (std::size_t(m_block.size()) < ReplyReader::ReceiveSize + m_lineSize)
-            m_block += line;
+            m_block += line.isEmpty() ? QByteArray(1, 'x') : line;
     }
+
+    void rewind() { m_pos = 0; }
 
     std::size_t receive(char *into, std::size_t capacity) override
     {
@@ -137,113 +237,145 @@ private:
     std::size_t m_pos = 0;
 };
 
-struct Reply
+// The plain way to read a continued reply: chunks into a buffer, memchr for
+// each LF, a partial line moved to the front before the next chunk, and the
+// reply's end found by its fourth byte. No trimming, no limit.
+class MemchrLineReader
 {
-    QByteArray line; // repeated
-    std::size_t count;
-    QByteArray last;
-    QByteArray whole;
+public:
+    void readReply(ByteSource &source)
+    {
+        for (;;) {
+            const char *line = nullptr;
+            std::size_t size = 0;
+            nextLine(source, line, size);
+            if (size < 4 || line[3] != '-')
+                return;
+        }
+    }
+
+private:
+    void nextLine(ByteSource &source, const char *&line, std::size_t &size)
+    {
+        for (;;) {
+            const void *lf = m_scan < m_end ? std::memchr(m_buf.get() + m_scan, '\n', m_end - m_scan) : nullptr;
+            if (lf) {
+                const std::size_t at = std::size_t(static_cast<const char *>(lf) - m_buf.get());
+                line = m_buf.get() + m_begin;
+                size = at - m_begin;
+                m_begin = m_scan = at + 1;
+                return;
+            }
+            m_scan = m_end;
+            if (m_capacity - m_end < ReplyReader::ReceiveSize) {
+                const std::size_t pending = m_end - m_begin;
+                if (pending + ReplyReader::ReceiveSize > m_capacity) {
+                    const std::size_t capacity = std::max(m_capacity * 2, pending + ReplyReader::ReceiveSize);
+                    std::unique_ptr<char[]> grown(new char[capacity]);
+                    std::memcpy(grown.get(), m_buf.get() + m_begin, pending);
+                    m_buf = std::move(grown);
+                    m_capacity = capacity;
+                } else {
+                    std::memmove(m_buf.get(), m_buf.get() + m_begin, pending);
+                }
+                m_scan -= m_begin;
+                m_begin = 0;
+                m_end = pending;
+            }
+            m_end += source.receive(m_buf.get() + m_end, ReplyReader::ReceiveSize);
+        }
+    }
+
+    std::unique_ptr<char[]> m_buf;
+    std::size_t m_capacity = 0;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::size_t m_scan = 0;
 };
 
-// A continued reply of about `bytes` bytes in lines of `lineBytes`.
-Reply continuedReply(std::size_t bytes, std::size_t lineBytes)
+struct ReadCost
 {
-    Reply r;
-    r.line = "250-" + QByteArray(qsizetype(lineBytes - 6), 'x') + "\r\n";
-    r.last = "250 end\r\n";
-    r.count = std::max<std::size_t>(bytes / lineBytes, 1);
-    r.whole = r.line.repeated(qsizetype(r.count)) + r.last;
-    return r;
-}
-
-Reply manyLines(int lines)
-{
-    Reply r;
-    r.line = "250-x\r\n";
-    r.last = "250 x\r\n";
-    r.count = std::size_t(lines - 1);
-    r.whole = r.line.repeated(qsizetype(r.count)) + r.last;
-    return r;
-}
-
-struct Cost
-{
-    double client; // seconds per reply through TcpClient::sendCmd
-    double raw;    // seconds per reply through the raw loop
-    double ratio;  // client / raw, median of paired runs
-    double reader; // seconds per reply, reader alone
+    double reader;   // seconds per reply
+    double baseline; // seconds per reply
+    double ratio;    // median of paired ratios
 };
 
-Cost measureReply(TcpClient &client, RawLoop &raw, FakeServer &server, const Reply &reply, int reps)
+// A fresh reader per reply, as a new connection would start; the same
+// chunks for both.
+ReadCost measureRead(const QByteArray &line, std::size_t count, const QByteArray &last, int maxLine, int reps)
 {
-    const char line[] = "Command=40045\r\n";
-    std::vector<double> viaClient;
-    std::vector<double> viaRaw;
+    PatternSource source(line, count, last);
+    std::vector<double> viaReader;
+    std::vector<double> viaBaseline;
     std::vector<double> ratios;
     for (int i = 0; i < reps; ++i) {
-        server.queueReply(reply.whole);
-        Clock::time_point start = Clock::now();
-        client.sendCmd("Command=40045");
-        viaClient.push_back(secondsSince(start));
-        if (client.textCode() != "250") {
-            std::fprintf(stderr, "unexpected code text\n");
-            std::exit(1);
+        double r = 0;
+        double b = 0;
+        for (int side = 0; side < 2; ++side) {
+            source.rewind();
+            if ((side == 0) == (i % 2 == 0)) {
+                ReplyReader reader;
+                reader.setMaxLineLength(maxLine);
+                const Clock::time_point start = Clock::now();
+                reader.readReplyCode(source);
+                r = secondsSince(start);
+            } else {
+                MemchrLineReader baseline;
+                const Clock::time_point start = Clock::now();
+                baseline.readReply(source);
+                b = secondsSince(start);
+            }
         }
-        server.queueReply(reply.whole);
-        start = Clock::now();
-        raw.request(line, sizeof line - 1, std::size_t(reply.whole.size()));
-        viaRaw.push_back(secondsSince(start));
-        ratios.push_back(viaClient.back() / viaRaw.back());
+        viaReader.push_back(r);
+        viaBaseline.push_back(b);
+        ratios.push_back(r / b);
     }
-    std::vector<double> alone;
-    ReplyReader reader;
-    for (int i = 0; i < reps; ++i) {
-        PatternSource source(reply.line, reply.count, reply.last);
-        reader.clear();
-        const Clock::time_point start = Clock::now();
-        reader.readReply(source);
-        alone.push_back(secondsSince(start));
-    }
-    return {median(viaClient), median(viaRaw), median(ratios), median(alone)};
+    return {median(viaReader), median(viaBaseline), median(ratios)};
 }
 
 void spread(const char *what, const std::vector<double> &v)
 {
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    std::printf("  spread of %-32s max/min %.2f\n", what, *hi / *lo);
+    std::printf("  spread of %-34s max/min %.2f\n", what, *hi / *lo);
 }
 
-} // namespace
-
-int main()
+int repsFor(double bytes)
 {
-    const Clock::time_point begin = Clock::now();
-    FakeServer server;
-    if (!server.listen(FakeServer::testAddress(), 0)) {
-        std::fprintf(stderr, "cannot listen on %s\n", qPrintable(FakeServer::testAddress()));
-        return 1;
-    }
+    return int(std::clamp((64.0 * 1024 * 1024) / bytes, 15.0, 301.0)) | 1;
+}
 
+void roundTrip()
+{
+    const std::vector<int> cpus = allowedCpus();
+    const int serverCpu = cpus.size() >= 2 ? cpus[0] : -1;
+    const int clientCpu = cpus.size() >= 2 ? cpus[1] : -1;
+    if (clientCpu >= 0)
+        pinThisThread(clientCpu);
+    if (cpus.size() == 1)
+        std::printf("Client and server share CPU %d\n", cpus[0]);
+    else if (cpus.size() >= 2)
+        std::printf("Server on CPU %d, client on CPU %d\n", serverCpu, clientCpu);
+
+    MinimalServer server(serverCpu);
     TcpClient client;
-    client.setHost(server.address());
+    client.setHost(QStringLiteral("127.0.0.1"));
     client.setPort(server.port());
     client.setReadTimeout(5000);
-    client.setReplyTimeLimit(0);
     try {
         client.connect(100);
     } catch (const Exception &e) {
         std::fprintf(stderr, "connect: %s\n", e.what());
-        return 1;
+        std::exit(1);
     }
-    RawLoop raw(server);
+    RawLoop raw(server.port());
 
-    // (a) round trip. Short rounds alternate between the two, and each pair
-    // gives one ratio, so that the load of the machine drifting during the
-    // run hits both sides alike.
+    // Short rounds alternate between the two, and each pair gives one
+    // ratio, so that the load of the machine drifting during the run hits
+    // both sides alike.
     const char line[] = "Command=40045\r\n";
-    const int perRound = 200;
-    const int rounds = 61;
-    for (int i = 0; i < 500; ++i) {
+    const int perRound = 500;
+    const int rounds = 101;
+    for (int i = 0; i < 2000; ++i) {
         client.sendCmd("Command=40045");
         raw.request(line, sizeof line - 1);
     }
@@ -251,7 +383,6 @@ int main()
     std::vector<double> viaRaw;
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
-        // Swap the order every round so that neither side always goes first.
         double c = 0;
         double w = 0;
         for (int side = 0; side < 2; ++side) {
@@ -270,63 +401,80 @@ int main()
         viaRaw.push_back(w);
         ratios.push_back(c / w);
     }
-    const double clientRt = median(viaClient);
-    const double rawRt = median(viaRaw);
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
     std::printf("Round trip on loopback (%d paired rounds of %d requests each)\n", rounds, perRound);
-    std::printf("  TcpClient::sendCmd        %8.1f us (median)\n", clientRt * 1e6);
-    std::printf("  raw send/recv loop        %8.1f us (median)\n", rawRt * 1e6);
-    std::printf("  ratio client / raw        %8.3f (median of paired rounds)\n\n", median(ratios));
+    std::printf("  TcpClient::sendCmd        %8.2f us (median)\n", median(viaClient) * 1e6);
+    std::printf("  bare send/recv loop       %8.2f us (median)\n", median(viaRaw) * 1e6);
+    std::printf("  ratio client / bare       %8.3f (median of paired rounds; quartiles %.3f .. %.3f)\n\n",
+                median(ratios), sorted[sorted.size() / 4], sorted[sorted.size() * 3 / 4]);
+}
 
-    // (b) large replies. Per byte: the time beyond one plain round trip.
-    std::printf("Large replies (continuation lines of 1 KiB)\n");
-    std::printf("  %9s %5s %12s %12s %12s %14s %14s\n", "size", "reps", "client ns/B", "raw ns/B", "client/raw",
-                "(c-raw) ns/B", "reader ns/B");
-    std::vector<double> clientPerByte;
-    std::vector<double> rawPerByte;
-    std::vector<double> readerPerByte;
+void replyReading()
+{
+    std::printf("Reply reader against a plain memchr line reader, same 32 KiB chunks\n");
+    std::printf("  %-30s %6s %12s %12s %12s\n", "reply", "reps", "reader", "memchr", "ratio");
+
+    std::vector<double> perByte;
     for (std::size_t size = 1024; size <= (16u << 20); size *= 4) {
-        const Reply reply = continuedReply(size, 1024);
-        const int reps = int(std::clamp<std::size_t>((256u << 20) / size, 15, 300));
-        const Cost c = measureReply(client, raw, server, reply, reps);
-        const double bytes = double(reply.whole.size());
-        std::printf("  %7zu K %5d %12.3f %12.3f %12.3f %14.3f %14.3f\n", size / 1024, reps,
-                    std::max(c.client - clientRt, 0.0) / bytes * 1e9, std::max(c.raw - rawRt, 0.0) / bytes * 1e9,
-                    c.ratio, (c.client - c.raw) / bytes * 1e9, c.reader / bytes * 1e9);
-        // Where the reply's own cost dominates the round trip's noise.
-        if (size >= (1u << 20)) {
-            clientPerByte.push_back(std::max(c.client - clientRt, 1e-12) / bytes);
-            rawPerByte.push_back(std::max(c.raw - rawRt, 1e-12) / bytes);
-        }
+        const QByteArray line = "250-" + QByteArray(1024 - 6, 'x') + "\r\n";
+        const std::size_t count = size / 1024 - 1;
+        const QByteArray last = "250 " + QByteArray(1024 - 6, 'x') + "\r\n";
+        const double bytes = double(size);
+        const ReadCost c = measureRead(line, count, last, ReplyReader::DefaultMaxLineLength, repsFor(bytes));
+        char what[64];
+        std::snprintf(what, sizeof what, "%zu KiB in 1 KiB lines", size / 1024);
+        std::printf("  %-30s %6d %9.3f ns/B %9.3f ns/B %12.3f\n", what, repsFor(bytes), c.reader / bytes * 1e9,
+                    c.baseline / bytes * 1e9, c.ratio);
         if (size >= (64u << 10))
-            readerPerByte.push_back(c.reader / bytes);
+            perByte.push_back(c.reader / bytes);
     }
-    spread("client ns/B, 1 MiB .. 16 MiB", clientPerByte);
-    spread("raw ns/B, 1 MiB .. 16 MiB", rawPerByte);
-    spread("reader ns/B, 64 KiB .. 16 MiB", readerPerByte);
-    std::printf("\n");
+    spread("reader ns/B, 64 KiB .. 16 MiB", perByte);
 
-    // (b) many lines.
-    std::printf("Many-line replies (7-byte continuation lines)\n");
-    std::printf("  %9s %5s %12s %12s %12s %14s %14s\n", "lines", "reps", "client ns/ln", "raw ns/ln", "client/raw",
-                "(c-raw) ns/ln", "reader ns/ln");
-    std::vector<double> clientPerLine;
-    std::vector<double> readerPerLine;
-    for (int lines = 10; lines <= 1000000; lines *= 10) {
-        const Reply reply = manyLines(lines);
-        const int reps = std::clamp(20000000 / lines, 15, 300);
-        const Cost c = measureReply(client, raw, server, reply, reps);
-        std::printf("  %9d %5d %12.2f %12.2f %12.3f %14.2f %14.2f\n", lines, reps,
-                    std::max(c.client - clientRt, 0.0) / lines * 1e9, std::max(c.raw - rawRt, 0.0) / lines * 1e9,
-                    c.ratio, (c.client - c.raw) / lines * 1e9, c.reader / lines * 1e9);
-        if (lines >= 10000)
-            clientPerLine.push_back(std::max(c.client - c.raw, 1e-12) / lines);
-        if (lines >= 1000)
-            readerPerLine.push_back(c.reader / lines);
+    std::vector<double> perLine;
+    for (int lines = 1000; lines <= 1000000; lines *= 10) {
+        const double bytes = 7.0 * lines;
+        const ReadCost c = measureRead("250-x\r\n", std::size_t(lines - 1), "250 x\r\n",
+                                       ReplyReader::DefaultMaxLineLength, repsFor(bytes));
+        char what[64];
+        std::snprintf(what, sizeof what, "%d lines of 7 bytes", lines);
+        std::printf("  %-30s %6d %8.2f ns/ln %8.2f ns/ln %12.3f\n", what, repsFor(bytes), c.reader / lines * 1e9,
+                    c.baseline / lines * 1e9, c.ratio);
+        perLine.push_back(c.reader / lines);
     }
-    spread("(c-raw) ns/line, 10^4 .. 10^6", clientPerLine);
-    spread("reader ns/line, 10^3 .. 10^6", readerPerLine);
+    spread("reader ns/line, 10^3 .. 10^6", perLine);
+
+    std::vector<double> longLine;
+    const auto single = [&](std::size_t size, int maxLine) {
+        const QByteArray last = "250 " + QByteArray(qsizetype(size - 6), 'x') + "\r\n";
+        const double bytes = double(size);
+        const ReadCost c = measureRead(QByteArray(), 0, last, maxLine, repsFor(bytes));
+        char what[64];
+        std::snprintf(what, sizeof what, "one line of %zu KiB%s", size / 1024,
+                      maxLine > ReplyReader::DefaultMaxLineLength ? " (raised)" : "");
+        std::printf("  %-30s %6d %9.3f ns/B %9.3f ns/B %12.3f\n", what, repsFor(bytes), c.reader / bytes * 1e9,
+                    c.baseline / bytes * 1e9, c.ratio);
+        if (size >= (64u << 10))
+            longLine.push_back(c.reader / bytes);
+    };
+    // Up to the limit: a line of 16384 bytes before its LF passes.
+    for (std::size_t size = 1024; size <= 16384; size *= 4)
+        single(size, ReplyReader::DefaultMaxLineLength);
+    single(16385, ReplyReader::DefaultMaxLineLength);
+    for (std::size_t size = 64u << 10; size <= (16u << 20); size *= 4)
+        single(size, 16 << 20);
+    spread("reader ns/B, one line 64 KiB .. 16 MiB", longLine);
     std::printf("\nFlat means a spread near 1: quadratic work would grow the per-byte cost with\n"
                 "the size, 256-fold from 64 KiB to 16 MiB and 1000-fold from 10^3 to 10^6 lines.\n");
+}
+
+} // namespace
+
+int main()
+{
+    const Clock::time_point begin = Clock::now();
+    roundTrip();
+    replyReading();
     std::printf("\nTotal run %.1f s\n", secondsSince(begin));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "labels.h"
 #include "menuitem.h"
 #include "officestyle.h"
+#include "playerprotocol.h"
 #include "propstorage.h"
 #include "smoothbutton.h"
 #include "tcpclient.h"
@@ -22,29 +23,11 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include <cmath>
-#include <limits>
-
 TfVeltrano *fVeltrano = nullptr;
 
 namespace {
 
-// Player commands: operations without a value.
-constexpr int cmdPrevious = 40044;
-constexpr int cmdPlay = 40045;
-constexpr int cmdPause = 40046;
-constexpr int cmdStop = 40047;
-constexpr int cmdNext = 40048;
-constexpr int cmdTrackBackward = 40144;
-constexpr int cmdTrackForward = 40148;
-constexpr int cmdToggleRepeat = 40022;
-constexpr int cmdToggleShuffle = 40023;
-
-// Player queries: each carries a value.
-constexpr int queryVolume = 122;
-constexpr int queryRepeat = 251;
-constexpr int queryShuffle = 250;
-constexpr int volumeAsk = -666;
+using namespace PlayerProtocol;
 
 constexpr int serverPort = 2266;
 constexpr int connectTimeoutMs = 100;
@@ -421,16 +404,14 @@ void TfVeltrano::closeEvent(QCloseEvent *event)
 
 void TfVeltrano::SendPlayerCommand(int command)
 {
-    if (!IdTCPClient->connected())
-        return;
-    IdTCPClient->sendCmd("Command=" + QByteArray::number(command));
+    if (IdTCPClient->connected())
+        IdTCPClient->sendCmd(commandLine(command).text());
 }
 
 QByteArray TfVeltrano::SendPlayerQuery(int query, int value)
 {
-    // The value goes first on the wire although the query comes first here.
     if (IdTCPClient->connected())
-        IdTCPClient->sendCmd("CommandUser=" + QByteArray::number(value) + ',' + QByteArray::number(query));
+        IdTCPClient->sendCmd(queryLine(query, value).text());
     return IdTCPClient->textCode();
 }
 
@@ -460,45 +441,12 @@ void TfVeltrano::IdTCPClientDisconnected(QObject *)
 
 // --- Player state ---------------------------------------------------------
 
-double TfVeltrano::volumeToWheelValue(int volume, int width, int apperture)
-{
-    // The product stays an integer; the division and the half width are
-    // worked in extended precision and rounded once to double.
-    const auto product = static_cast<std::int64_t>(volume) * width * apperture;
-    const long double value = static_cast<long double>(static_cast<std::int32_t>(product)) / 25500.0L
-                              - static_cast<long double>(width) / 2.0L;
-    return static_cast<double>(value);
-}
-
-int TfVeltrano::wheelValueToVolume(double value, int width, int apperture)
-{
-    const long double divisor = static_cast<long double>(width) * apperture;
-    if (divisor == 0 || !std::isfinite(value))
-        return 0;
-    const long double q = (static_cast<long double>(width) / 2.0L + value) * 25500.0L / divisor;
-    // A value set from volume v must give v back: a quotient that rounding
-    // left a hair below a whole number counts as that number. Real fractions
-    // lie far further (at least 1/70) from the next whole number.
-    const long double nearest = std::nearbyint(q);
-    const long double whole = std::fabs(q - nearest) < 1e-6L ? nearest : std::trunc(q);
-    constexpr long double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr long double hi = std::numeric_limits<std::int32_t>::max();
-    if (whole < lo)
-        return std::numeric_limits<std::int32_t>::min();
-    if (whole > hi)
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<int>(whole);
-}
-
 void TfVeltrano::RefreshPlayerState()
 {
-    const QByteArray repeat = SendPlayerQuery(queryRepeat, 0);
-    bRepeat->setDown(repeat != "0");
-    const QByteArray shuffle = SendPlayerQuery(queryShuffle, 0);
-    bShuffle->setDown(shuffle != "0");
+    bRepeat->setDown(isOn(SendPlayerQuery(queryRepeat, 0)));
+    bShuffle->setDown(isOn(SendPlayerQuery(queryShuffle, 0)));
     pmShuffle->setCheckedState(bShuffle->down());
     pmRepeat->setCheckedState(bRepeat->down());
-
     const int volume = strToInt(SendPlayerQuery(queryVolume, volumeAsk));
     JogVolume->setValue(volumeToWheelValue(volume, JogVolume->width(), JogVolume->apperture()));
 }

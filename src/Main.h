@@ -109,11 +109,6 @@ public:
     void aShowHideExecute(QObject *Sender);
     void aExitExecute(QObject *Sender);
 
-    // The volume scale between the player (0..255) and a wheel of width W and
-    // aperture A percent.
-    static double volumeToWheelValue(int volume, int width, int apperture);
-    static int wheelValueToVolume(double value, int width, int apperture);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 

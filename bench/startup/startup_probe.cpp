@@ -1,6 +1,6 @@
 // Preloaded (LD_PRELOAD) into an unchanged Qt Widgets program, so that the
-// real executable can be timed: when the first window (a dialog does not
-// count) has been painted, writes one line to the descriptor named
+// real executable can be timed: when the first window (neither a dialog nor
+// the notification-area icon counts) has been painted, writes one line to the descriptor named
 // by VELTRANO_PROBE_FD and ends the process on the spot, before any shut-down
 // work can add to its time or memory.
 
@@ -26,7 +26,8 @@ protected:
         if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
             // Any widget of the window: children may cover the window whole.
             const QWidget *window = static_cast<QWidget *>(watched)->window();
-            if (!qobject_cast<const QDialog *>(window)) {
+            // Neither a dialog nor the notification-area icon is the window.
+            if (!qobject_cast<const QDialog *>(window) && !window->inherits("QSystemTrayIconSys")) {
                 m_seen = true;
                 // The paint is about to happen: report once it is on screen.
                 QTimer::singleShot(0, [] { report(); });

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "sessionend.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -7,8 +9,6 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,15 +38,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-int g_sessionPipe[2] = {-1, -1};
-
-extern "C" void onSessionSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the notifier does the rest.
-    [[maybe_unused]] const ssize_t n = ::write(g_sessionPipe[1], &byte, 1);
-}
 
 } // namespace
 
@@ -121,20 +112,18 @@ void Application::installHintTimings()
 
 void Application::installSessionEndHandler(std::function<void()> onSessionEnd)
 {
-    if (g_sessionPipe[0] >= 0 || ::pipe2(g_sessionPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    static bool installed = false;
+    if (installed)
         return;
-    auto *notifier = new QSocketNotifier(g_sessionPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [onSessionEnd = std::move(onSessionEnd)] {
+    const int fd = SessionEnd::install();
+    if (fd < 0)
+        return;
+    installed = true;
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd, onSessionEnd = std::move(onSessionEnd)] {
         char buf[16];
-        while (::read(g_sessionPipe[0], buf, sizeof buf) > 0) {
+        while (::read(fd, buf, sizeof buf) > 0) {
         }
         guard(onSessionEnd);
     });
-    struct sigaction sa = {};
-    sa.sa_handler = onSessionSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGHUP, &sa, nullptr);
 }

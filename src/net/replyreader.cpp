@@ -76,15 +76,19 @@ ReplyReader::Line ReplyReader::nextLine(ByteSource &source)
     const std::size_t maxLine = std::size_t(m_maxLine);
     for (;;) {
         const char *base = m_data.get();
-        const void *lf = m_scan < m_end ? std::memchr(base + m_scan, '\n', m_end - m_scan) : nullptr;
-        if (lf) {
+        const std::size_t begin = m_begin;
+        const std::size_t end = m_end;
+        const std::size_t scan = m_scan;
+        const void *lf = scan < end ? std::memchr(base + scan, '\n', end - scan) : nullptr;
+        if (Q_LIKELY(lf != nullptr)) {
             const std::size_t lfPos = std::size_t(static_cast<const char *>(lf) - base);
-            m_scan = lfPos;
-            if (lfPos - m_begin > maxLine)
+            if (Q_UNLIKELY(lfPos - begin > maxLine)) {
+                m_scan = lfPos;
                 throw EConnectionError(QStringLiteral("Max line length exceeded."));
-            const char *start = base + m_begin;
-            const char *stop = base + lfPos;
+            }
             m_begin = m_scan = lfPos + 1;
+            const char *start = base + begin;
+            const char *stop = base + lfPos;
             if (stop > start && stop[-1] == '\r')
                 --stop;
             while (start < stop && isBlank(*start))
@@ -93,8 +97,8 @@ ReplyReader::Line ReplyReader::nextLine(ByteSource &source)
                 --stop;
             return {start, std::size_t(stop - start)};
         }
-        m_scan = m_end;
-        if (m_end - m_begin > maxLine)
+        m_scan = end;
+        if (end - begin > maxLine)
             throw EConnectionError(QStringLiteral("Max line length exceeded."));
         receiveMore(source);
     }
@@ -117,7 +121,7 @@ QByteArray ReplyReader::readLine(ByteSource &source)
     return QByteArray(line.data, qsizetype(line.size));
 }
 
-QByteArray ReplyReader::codeText(const char *line, std::size_t length)
+ReplyReader::CodeText ReplyReader::codeText(const char *line, std::size_t length)
 {
     std::size_t n = std::min<std::size_t>(length, 4);
     std::size_t start = 0;
@@ -127,16 +131,19 @@ QByteArray ReplyReader::codeText(const char *line, std::size_t length)
         --n;
     if (n - start == 4 && line[start + 3] == '-')
         --n;
-    return QByteArray(line + start, qsizetype(n - start));
+    CodeText code;
+    code.size = std::uint8_t(n - start);
+    std::memcpy(code.bytes, line + start, code.size);
+    return code;
 }
 
-QByteArray ReplyReader::readReply(ByteSource &source)
+ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
 {
     const Line first = nextNonEmptyLine(source);
     if (!first.data)
-        return QByteArray();
+        return CodeText();
 
-    const QByteArray code = codeText(first.data, first.size);
+    const CodeText code = codeText(first.data, first.size);
     if (first.size > 3 && first.data[3] == '-') {
         // The closing line repeats the first three bytes with a blank.
         const char end[4] = {asciiLower(first.data[0]), asciiLower(first.data[1]),
@@ -145,8 +152,9 @@ QByteArray ReplyReader::readReply(ByteSource &source)
             const Line line = nextNonEmptyLine(source);
             if (line.size < 4)
                 break;
-            if (asciiLower(line.data[0]) == end[0] && asciiLower(line.data[1]) == end[1]
-                && asciiLower(line.data[2]) == end[2] && line.data[3] == ' ')
+            // The blank first: it rejects every continuation line at once.
+            if (line.data[3] == ' ' && asciiLower(line.data[0]) == end[0] && asciiLower(line.data[1]) == end[1]
+                && asciiLower(line.data[2]) == end[2])
                 break;
         }
     }

@@ -55,13 +55,23 @@ public:
     // pass through.
     QByteArray readLine(ByteSource &source);
 
+    // A reply's code text held in place, so that reading a reply allocates
+    // nothing once the buffer has grown.
+    struct CodeText
+    {
+        char bytes[4] = {};
+        std::uint8_t size = 0;
+        QByteArray toByteArray() const { return QByteArray(bytes, size); }
+    };
+
     // Reads one reply (empty lines skipped, continued "xyz-" replies followed
     // to their "xyz " line) and returns its code text.
-    QByteArray readReply(ByteSource &source);
+    CodeText readReplyCode(ByteSource &source);
+    QByteArray readReply(ByteSource &source) { return readReplyCode(source).toByteArray(); }
 
     // The code text of a reply from its first line: its first four bytes,
     // trimmed, and cut to three when the fourth is "-".
-    static QByteArray codeText(const char *line, std::size_t length);
+    static CodeText codeText(const char *line, std::size_t length);
 
 private:
     struct Line

@@ -3,9 +3,15 @@
 #include "exception.h"
 
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 
 namespace SocketError {
+
+namespace {
+// Every Windows Sockets number lies above this; errno values lie below.
+constexpr int FirstWindowsNumber = 10000;
+} // namespace
 
 int fromErrno(int err)
 {
@@ -128,7 +134,12 @@ QString text(int code)
     case 10065: t = "No route to host."; break;
     case 10066: t = "Directory not empty"; break;
     case 11001: t = "Host not found."; break;
-    default: return QString();
+    default:
+        // An errno that fromErrno() left as it is: the system's own words are
+        // more use to the user than a bare number.
+        if (code > 0 && code < FirstWindowsNumber)
+            return QString::fromLocal8Bit(std::strerror(code));
+        return QString();
     }
     return QString::fromLatin1(t);
 }

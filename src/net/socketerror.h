@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Socket failures are reported with the Windows Sockets numbers and texts the
-// user knows from the original program, whatever the system's own numbering.
+// Socket failures are reported with Windows Sockets numbers and texts, one
+// set of messages whatever the system's own numbering; an error that has no
+// such number keeps its errno and shows the system's own text.
 namespace SocketError {
 
 // Windows Sockets numbers used by the client's own decisions.
@@ -38,14 +39,15 @@ enum Code : int {
 };
 
 // The Windows Sockets number for a POSIX errno value. A value with no
-// counterpart keeps its own number, which then shows with an empty text.
+// counterpart keeps its own number (always below 10000).
 int fromErrno(int err);
 
 // The Windows Sockets number for a getaddrinfo() result; sysErrno is the
 // errno seen right after the call (used for EAI_SYSTEM).
 int fromAddrInfo(int gaiError, int sysErrno);
 
-// The text for a number, "" for a number the table lacks.
+// The text for a number: the table's; for an errno value the table lacks,
+// the system's own description; "" for any other number.
 QString text(int code);
 
 // "Socket Error # <code>" CR LF <text>.

@@ -3,6 +3,7 @@
 #include "exception.h"
 #include "hostaddress.h"
 #include "replyreader.h"
+#include "sessionend.h"
 #include "socketerror.h"
 
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,11 +94,18 @@ struct TcpClient::Private
     int readTimeout = 0;
     int replyTimeLimit = DefaultReplyTimeLimitMs;
     int fd = -1;
-    int socketTimeout = 0; // the socket's receive time-out in ms, 0: none
+    // The socket's own time-outs in ms (0: none), changed only when a wait
+    // needs it, so that a request normally costs no setsockopt.
+    int receiveTimeout = 0;
+    int sendTimeout = 0;
     ReplyReader reader;
-    QByteArray textCode;
+    ReplyReader::CodeText textCode;
+    std::vector<char> line; // the request line, its capacity kept between requests
     Clock::time_point requestStart;
-    Clock::time_point lastData;
+    Clock::time_point waitStart; // the request, or the last progress of the exchange
+    Clock::time_point now;       // the last clock reading
+    bool nowIsCurrent = false;   // nothing has happened since `now` was read
+    bool progressed = false;     // bytes moved since waitStart
 
     // Shut down for sending, then close; errors of both are of no use here.
     void closeSocket()
@@ -122,35 +131,34 @@ struct TcpClient::Private
         throw EConnectionError(latin1(message));
     }
 
-    void writeAll(const QByteArray &bytes)
+    // A wait that runs out (or the session's end) drops the connection, so
+    // that a late reply can never be read as the answer to a later request
+    // and a half-sent line never starts the next one.
+    [[noreturn]] void failWait(int socketError)
     {
-        const char *p = bytes.constData();
-        std::size_t left = std::size_t(bytes.size());
-        while (left > 0) {
-            const ssize_t sent = ::send(fd, p, left, MSG_NOSIGNAL);
-            if (sent < 0) {
-                const int err = errno;
-                if (err == EINTR)
-                    continue;
-                const int code = SocketError::fromErrno(err);
-                if (code == SocketError::ConnectionAborted || code == SocketError::ConnectionReset
-                    || code == SocketError::Shutdown)
-                    closeSocket();
-                SocketError::raise(code);
-            }
-            p += sent;
-            left -= std::size_t(sent);
-        }
+        if (SessionEnd::ended() || socketError == 0)
+            failClosed("Read timed out.");
+        closeSocket();
+        fireDisconnected();
+        SocketError::raise(socketError);
     }
 
-    // Milliseconds until the first bound on this wait runs out; -1 without
-    // any bound, 0 when one has run out.
-    int waitBudget() const
+    // Milliseconds the coming wait may take: the read time-out from the last
+    // progress, and no later than the reply time limit from the request.
+    // -1 without any bound, 0 when one has run out. Reads the clock once,
+    // and not at all right after the request started.
+    int waitBudget()
     {
-        const Clock::time_point now = Clock::now();
+        if (!nowIsCurrent)
+            now = Clock::now();
+        nowIsCurrent = false;
+        if (progressed) {
+            waitStart = now;
+            progressed = false;
+        }
         Clock::time_point deadline = Clock::time_point::max();
         if (readTimeout > 0)
-            deadline = lastData + milliseconds(readTimeout);
+            deadline = waitStart + milliseconds(readTimeout);
         if (replyTimeLimit > 0)
             deadline = std::min(deadline, requestStart + milliseconds(replyTimeLimit));
         if (deadline == Clock::time_point::max())
@@ -162,22 +170,73 @@ struct TcpClient::Private
         return int(std::min<long long>(left, 1 << 30));
     }
 
-    // Sets the socket's receive time-out for a wait of at most `budget` ms
-    // (-1: no bound); false when the system refuses.
-    bool boundWait(int budget)
+    // Sets the socket's receive or send time-out (`current` caches it) for a
+    // wait of at most `budget` ms (-1: no bound); false when the system
+    // refuses. A time-out that fits the budget well enough is left alone.
+    bool boundWait(int option, int &current, int budget)
     {
-        const bool fits = budget < 0 ? socketTimeout == 0
-                                     : socketTimeout > 0 && socketTimeout <= budget && socketTimeout >= budget / 2;
+        const bool fits = budget < 0 ? current == 0 : current > 0 && current <= budget && current >= budget / 2;
         if (fits)
             return true;
         const int ms = budget < 0 ? 0 : budget;
         timeval tv{};
         tv.tv_sec = ms / 1000;
         tv.tv_usec = (ms % 1000) * 1000;
-        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+        if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0)
             return false;
-        socketTimeout = ms;
+        current = ms;
         return true;
+    }
+
+    // Every wait of the exchange blocks inside one send or recv, bounded by
+    // the socket's own time-out: one system call per chunk, as few as a bare
+    // loop makes. A session-end signal shuts the socket down, which wakes
+    // the call at once.
+    template<typename Call>
+    ssize_t blockingCall(Call call)
+    {
+        if (!SessionEnd::beginWait(fd))
+            failWait(0);
+        const ssize_t result = call();
+        const int err = errno;
+        SessionEnd::endWait();
+        errno = err;
+        return result;
+    }
+
+    void writeAll(const char *p, std::size_t left)
+    {
+        for (bool firstCall = true;; firstCall = false) {
+            const int budget = waitBudget();
+            if (budget == 0)
+                // The server takes no more bytes: it has stopped reading.
+                failWait(SocketError::TimedOut);
+            if (!boundWait(SO_SNDTIMEO, sendTimeout, budget))
+                SocketError::raiseErrno(errno);
+            const ssize_t sent = blockingCall([&] { return ::send(fd, p, left, MSG_NOSIGNAL); });
+            if (sent > 0) {
+                p += sent;
+                left -= std::size_t(sent);
+                if (left == 0) {
+                    // Sent without a wait: the reply's wait starts from the
+                    // request's own clock reading.
+                    nowIsCurrent = firstCall;
+                    return;
+                }
+                progressed = true;
+                continue;
+            }
+            const int err = errno;
+            if (SessionEnd::ended())
+                failWait(0);
+            if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)
+                continue;
+            const int code = SocketError::fromErrno(err);
+            if (code == SocketError::ConnectionAborted || code == SocketError::ConnectionReset
+                || code == SocketError::Shutdown)
+                closeSocket();
+            SocketError::raise(code);
+        }
     }
 
     std::size_t receive(char *into, std::size_t capacity)
@@ -185,25 +244,21 @@ struct TcpClient::Private
         for (;;) {
             const int budget = waitBudget();
             if (budget == 0)
-                // The server stays silent (or never ends its reply). Drop the
-                // connection so that a late reply can never be read as the
-                // answer to a later request.
-                failClosed("Read timed out.");
-            // The wait for data happens inside recv, bounded by the
-            // socket's own receive time-out: one call per chunk, as few as a
-            // bare loop makes. The time-out is touched only when it would
-            // overrun what is left of the bound, or is far shorter than that.
-            if (!boundWait(budget))
-                throw EConnectionError(QStringLiteral("Read Timeout"));
+                // The server stays silent (or never ends its reply).
+                failWait(0);
+            if (!boundWait(SO_RCVTIMEO, receiveTimeout, budget))
+                throw EConnectionError(QStringLiteral("Read timed out."));
 
-            const ssize_t got = ::recv(fd, into, capacity, 0);
+            const ssize_t got = blockingCall([&] { return ::recv(fd, into, capacity, 0); });
             if (got > 0) {
-                lastData = Clock::now();
+                progressed = true;
                 return std::size_t(got);
             }
+            const int err = errno;
+            if (SessionEnd::ended())
+                failWait(0);
             if (got == 0)
                 failClosed("Connection Closed Gracefully.");
-            const int err = errno;
             if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)
                 continue;
             const int code = SocketError::fromErrno(err);
@@ -360,7 +415,7 @@ void TcpClient::connect(int timeoutMs)
     if (fd < 0)
         throw ESocketError(SocketError::fromErrno(errno), QStringLiteral("Cannot allocate socket."));
     d->fd = fd;
-    d->socketTimeout = 0;
+    d->receiveTimeout = d->sendTimeout = 0;
 
     try {
         d->bindAny();
@@ -388,18 +443,22 @@ void TcpClient::disconnect()
     d->fireDisconnected();
 }
 
-void TcpClient::sendCmd(const QByteArray &text)
+void TcpClient::sendCmd(QByteArrayView text)
 {
     if (!connected())
         throw EConnectionError(QStringLiteral("Not Connected"));
-    d->requestStart = d->lastData = Clock::now();
-    d->writeAll(text + QByteArrayLiteral("\r\n"));
+    d->requestStart = d->waitStart = d->now = Clock::now();
+    d->nowIsCurrent = true;
+    d->progressed = false;
+    d->line.assign(text.begin(), text.end());
+    d->line.push_back('\r');
+    d->line.push_back('\n');
+    d->writeAll(d->line.data(), d->line.size());
     Private::SocketSource source(d.get());
-    QByteArray code = d->reader.readReply(source);
-    d->textCode = std::move(code);
+    d->textCode = d->reader.readReplyCode(source);
 }
 
 QByteArray TcpClient::textCode() const
 {
-    return d->textCode;
+    return d->textCode.toByteArray();
 }

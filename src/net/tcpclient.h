@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -56,7 +57,7 @@ public:
 
     // The command-and-reply exchange that accepts any reply code: writes
     // text + CR LF, then reads one reply into the reply record.
-    void sendCmd(const QByteArray &text);
+    void sendCmd(QByteArrayView text);
 
     // The reply record's code text; "" until the first reply is read, and kept
     // across failures, disconnects and connects.

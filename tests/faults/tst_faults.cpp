@@ -8,6 +8,7 @@
 
 #include "glowbutton.h"
 #include "jogwheel.h"
+#include "playerprotocol.h"
 #include "smoothbutton.h"
 #include "tcpclient.h"
 #include "toolbarpager.h"
@@ -235,7 +236,7 @@ private Q_SLOTS:
             QVERIFY(form.bShuffle->down());
             if (messages.isEmpty())
                 QCOMPARE(form.JogVolume->value(),
-                         TfVeltrano::volumeToWheelValue(100, form.JogVolume->width(), form.JogVolume->apperture()));
+                         PlayerProtocol::volumeToWheelValue(100, form.JogVolume->width(), form.JogVolume->apperture()));
         }
 
         // The user reconnects (a live socket takes two clicks), then plays.

@@ -4,6 +4,7 @@
 #include "inifile.h"
 #include "jogwheel.h"
 #include "menuitem.h"
+#include "playerprotocol.h"
 #include "propstorage.h"
 #include "smoothbutton.h"
 #include "tcpclient.h"
@@ -199,7 +200,7 @@ private Q_SLOTS:
         TfVeltrano &form = *f.form;
         for (int v = 1; v <= 255; ++v) {
             f.server.clearReceived();
-            f.form->JogVolume->setValue(TfVeltrano::volumeToWheelValue(v, form.JogVolume->width(),
+            f.form->JogVolume->setValue(PlayerProtocol::volumeToWheelValue(v, form.JogVolume->width(),
                                                                       form.JogVolume->apperture()));
             QCOMPARE(f.server.requests(), QList<QByteArray>({"CommandUser=" + QByteArray::number(v) + ",122"}));
         }
@@ -288,7 +289,7 @@ private Q_SLOTS:
         QTest::keyClick(form.JogVolume, Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(form.JogVolume->value(), before - 1);
         QCOMPARE(f.server.requests(), QList<QByteArray>({"CommandUser=" +
-            QByteArray::number(TfVeltrano::wheelValueToVolume(before - 1, 175, 100)) + ",122"}));
+            QByteArray::number(PlayerProtocol::wheelValueToVolume(before - 1, 175, 100)) + ",122"}));
         QVERIFY(f.errors.messages.isEmpty());
     }
 

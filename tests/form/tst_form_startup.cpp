@@ -252,56 +252,6 @@ private Q_SLOTS:
         QCOMPARE(f.server.requests().size(), before);
         QVERIFY(f.errors.messages.isEmpty());
     }
-
-    void volumeScale_data()
-    {
-        QTest::addColumn<int>("volume");
-        QTest::addColumn<double>("value");
-        QTest::newRow("0") << 0 << -87.5;
-        QTest::newRow("1") << 1 << -86.81372549019608;
-        QTest::newRow("127") << 127 << -0.3431372549019608;
-        QTest::newRow("128") << 128 << 0.3431372549019608;
-        QTest::newRow("254") << 254 << 86.81372549019608;
-        QTest::newRow("255") << 255 << 87.5;
-        QTest::newRow("-1") << -1 << -88.18627450980392;
-        QTest::newRow("300") << 300 << 118.38235294117646;
-        QTest::newRow("-255") << -255 << -262.5;
-        QTest::newRow("1234") << 1234 << 759.3627450980392;
-        QTest::newRow("9999") << 9999 << 6774.558823529412;
-    }
-    void volumeScale()
-    {
-        QFETCH(int, volume);
-        QFETCH(double, value);
-        QCOMPARE(TfVeltrano::volumeToWheelValue(volume, 175, 100), value);
-    }
-
-    void wheelToVolume_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<int>("volume");
-        QTest::newRow("-89") << -89.0 << -2;
-        QTest::newRow("-88") << -88.0 << 0;
-        QTest::newRow("-87") << -87.0 << 0;
-        QTest::newRow("0") << 0.0 << 127;
-        QTest::newRow("1") << 1.0 << 128;
-        QTest::newRow("87") << 87.0 << 254;
-        QTest::newRow("88") << 88.0 << 255;
-        QTest::newRow("97") << 97.0 << 268;
-        QTest::newRow("100") << 100.0 << 273;
-    }
-    void wheelToVolume()
-    {
-        QFETCH(double, value);
-        QFETCH(int, volume);
-        QCOMPARE(TfVeltrano::wheelValueToVolume(value, 175, 100), volume);
-    }
-
-    void everyVolumeComesBack()
-    {
-        for (int v = 0; v <= 255; ++v)
-            QCOMPARE(TfVeltrano::wheelValueToVolume(TfVeltrano::volumeToWheelValue(v, 175, 100), 175, 100), v);
-    }
 };
 
 QTEST_MAIN(TestFormStartup)

@@ -2,6 +2,7 @@
 #include "settingsfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -123,6 +124,51 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         x.terminate();
         QVERIFY(x.waitForFinished(10000));
+    }
+
+    // A server that answers one byte every four seconds holds the start-up
+    // refresh for minutes; ending the session must not wait for it.
+    void sessionEndDuringASlowStartUp()
+    {
+        FakeServer server;
+        server.setDrip(1, 4000);
+        QVERIFY(server.listen());
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString exe = dir.filePath(QStringLiteral("Veltrano"));
+        QVERIFY(QFile::copy(QStringLiteral(VELTRANO_BINARY), exe));
+        const QString iniPath = dir.filePath(QStringLiteral("Veltrano.ini"));
+        QFile ini(iniPath);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        const QByteArray host = FakeServer::testAddress().toLatin1();
+        // Spaced as the program's own save never spaces it: the canonical
+        // line afterwards shows that the save ran.
+        ini.write(settingsFileBytes(QString::fromLatin1(host), 140, 150).replace("Left = ", "Left =   "));
+        ini.close();
+
+        QProcess program;
+        program.setWorkingDirectory(QDir::tempPath());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(server.waitForRequests(1, 10000));
+        QTest::qSleep(1000); // well into the wait for the first reply
+
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        // Without the wake-up the reply alone could hold it for 30 seconds.
+        QVERIFY(program.waitForFinished(20000));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(server.requests(), QList<QByteArray>{"CommandUser=0,251"});
+
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        QVERIFY2(saved.contains("Line1='  Left = 140'\r\n"), saved.constData());
+        QVERIFY(saved.contains("Line7='          Text = '" + host + "''\r\n"));
     }
 };
 

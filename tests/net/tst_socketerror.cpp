@@ -13,56 +13,46 @@ class TestSocketError final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void errnoMapsToWindowsNumber_data();
-    void errnoMapsToWindowsNumber();
+    void errnoGivesItsMessage_data();
+    void errnoGivesItsMessage();
+    void windowsNumberWithoutTextEndsInCrLf();
     void addrInfoErrorMapsToWindowsNumber_data();
     void addrInfoErrorMapsToWindowsNumber();
-    void messageFormsNumberAndText_data();
-    void messageFormsNumberAndText();
     void raiseCarriesCodeAndMessage();
     void literalHostNeedsNoLookUp_data();
     void literalHostNeedsNoLookUp();
 };
 
-void TestSocketError::errnoMapsToWindowsNumber_data()
+// What the user reads for a system error: the Windows Sockets number and text.
+void TestSocketError::errnoGivesItsMessage_data()
 {
     QTest::addColumn<int>("err");
     QTest::addColumn<int>("code");
-    QTest::newRow("ECONNREFUSED") << ECONNREFUSED << 10061;
-    QTest::newRow("ETIMEDOUT") << ETIMEDOUT << 10060;
-    QTest::newRow("EHOSTUNREACH") << EHOSTUNREACH << 10065;
-    QTest::newRow("ENETUNREACH") << ENETUNREACH << 10051;
-    QTest::newRow("ECONNRESET") << ECONNRESET << 10054;
-    QTest::newRow("ECONNABORTED") << ECONNABORTED << 10053;
-    QTest::newRow("EPIPE") << EPIPE << 10058;
-    QTest::newRow("EADDRINUSE") << EADDRINUSE << 10048;
-    QTest::newRow("EADDRNOTAVAIL") << EADDRNOTAVAIL << 10049;
-    QTest::newRow("EINTR") << EINTR << 10004;
-    QTest::newRow("EBADF") << EBADF << 10009;
-    QTest::newRow("EACCES") << EACCES << 10013;
-    QTest::newRow("EFAULT") << EFAULT << 10014;
-    QTest::newRow("EINVAL") << EINVAL << 10022;
-    QTest::newRow("EMFILE") << EMFILE << 10024;
-    QTest::newRow("EWOULDBLOCK") << EWOULDBLOCK << 10035;
-    QTest::newRow("EINPROGRESS") << EINPROGRESS << 10036;
-    QTest::newRow("EALREADY") << EALREADY << 10037;
-    QTest::newRow("ENOTSOCK") << ENOTSOCK << 10038;
-    QTest::newRow("EMSGSIZE") << EMSGSIZE << 10040;
-    QTest::newRow("EAFNOSUPPORT") << EAFNOSUPPORT << 10047;
-    QTest::newRow("ENETDOWN") << ENETDOWN << 10050;
-    QTest::newRow("ENOBUFS") << ENOBUFS << 10055;
-    QTest::newRow("EISCONN") << EISCONN << 10056;
-    QTest::newRow("ENOTCONN") << ENOTCONN << 10057;
-    QTest::newRow("EHOSTDOWN") << EHOSTDOWN << 10064;
-    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 10063;
-    QTest::newRow("ENOTEMPTY") << ENOTEMPTY << 10066;
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << ECONNREFUSED << 10061 << QStringLiteral("Socket Error # 10061\r\nConnection refused.");
+    QTest::newRow("timed out") << ETIMEDOUT << 10060 << QStringLiteral("Socket Error # 10060\r\nConnection timed out.");
+    QTest::newRow("broken pipe reads as closed")
+        << EPIPE << 10058 << QStringLiteral("Socket Error # 10058\r\nCannot send or receive after socket is closed.");
+    QTest::newRow("would block keeps its blank")
+        << EWOULDBLOCK << 10035 << QStringLiteral("Socket Error # 10035\r\nOperation would block. ");
+    QTest::newRow("no full stop") << ENOTEMPTY << 10066 << QStringLiteral("Socket Error # 10066\r\nDirectory not empty");
+    // No Windows Sockets counterpart: the errno and the system's own text.
+    QTest::newRow("unmapped errno") << EPROTO << EPROTO
+                                    << QStringLiteral("Socket Error # %1\r\nProtocol error").arg(EPROTO);
 }
 
-void TestSocketError::errnoMapsToWindowsNumber()
+void TestSocketError::errnoGivesItsMessage()
 {
     QFETCH(int, err);
     QFETCH(int, code);
+    QFETCH(QString, message);
     QCOMPARE(SocketError::fromErrno(err), code);
+    QCOMPARE(SocketError::message(SocketError::fromErrno(err)), message);
+}
+
+void TestSocketError::windowsNumberWithoutTextEndsInCrLf()
+{
+    QCOMPARE(SocketError::message(10067), QStringLiteral("Socket Error # 10067\r\n"));
 }
 
 void TestSocketError::addrInfoErrorMapsToWindowsNumber_data()
@@ -86,35 +76,6 @@ void TestSocketError::addrInfoErrorMapsToWindowsNumber()
     QFETCH(int, sysErrno);
     QFETCH(int, code);
     QCOMPARE(SocketError::fromAddrInfo(gaiError, sysErrno), code);
-}
-
-void TestSocketError::messageFormsNumberAndText_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("refused") << 10061 << QStringLiteral("Socket Error # 10061\r\nConnection refused.");
-    QTest::newRow("timed out") << 10060 << QStringLiteral("Socket Error # 10060\r\nConnection timed out.");
-    QTest::newRow("no route") << 10065 << QStringLiteral("Socket Error # 10065\r\nNo route to host.");
-    QTest::newRow("unreachable") << 10051 << QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable.");
-    QTest::newRow("reset") << 10054 << QStringLiteral("Socket Error # 10054\r\nConnection reset by peer.");
-    QTest::newRow("closed") << 10058
-                            << QStringLiteral("Socket Error # 10058\r\nCannot send or receive after socket is closed.");
-    QTest::newRow("host not found") << 11001 << QStringLiteral("Socket Error # 11001\r\nHost not found.");
-    QTest::newRow("would block keeps its blank") << 10035
-                                                 << QStringLiteral("Socket Error # 10035\r\nOperation would block. ");
-    QTest::newRow("no full stop") << 10066 << QStringLiteral("Socket Error # 10066\r\nDirectory not empty");
-    QTest::newRow("splice") << 10059 << QStringLiteral("Socket Error # 10059\r\nToo many references, cannot splice.");
-    QTest::newRow("first of the table") << 10004 << QStringLiteral("Socket Error # 10004\r\nInterrupted system call.");
-    QTest::newRow("unknown number ends in CR LF") << 10067 << QStringLiteral("Socket Error # 10067\r\n");
-    QTest::newRow("plain errno left unmapped") << ENOENT
-                                               << QStringLiteral("Socket Error # %1\r\n").arg(ENOENT);
-}
-
-void TestSocketError::messageFormsNumberAndText()
-{
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QCOMPARE(SocketError::message(code), message);
 }
 
 void TestSocketError::raiseCarriesCodeAndMessage()

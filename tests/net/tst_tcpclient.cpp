@@ -7,7 +7,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -82,6 +85,7 @@ private Q_SLOTS:
     void lateReplyNeverAnswersALaterRequest();
     void boundCountsAgainFromEachChunk();
     void endlessReplyIsCutOff();
+    void serverThatNeverReadsBoundsTheSend();
 
     // connect and disconnect
     void connectToDottedAddressTakesTheWholeTimeout();
@@ -300,10 +304,11 @@ void TestTcpClient::resetBySeverKeepsSocketUntilSendFails()
 
 void TestTcpClient::writeWhileDownFails()
 {
+    const int connections = server.connectionCount();
     const Failure f = failureOf([&] { client->sendCmd("Command=40045"); });
     QCOMPARE(f.type, QStringLiteral("EConnectionError"));
     QCOMPARE(f.message, QStringLiteral("Not Connected"));
-    QCOMPARE(server.connectionCount(), server.connectionCount());
+    QCOMPARE(server.connectionCount(), connections);
     QVERIFY(server.received().isEmpty());
     QVERIFY(events.isEmpty());
 }
@@ -368,6 +373,39 @@ void TestTcpClient::endlessReplyIsCutOff()
     const Failure f = failureOf([&] { client->sendCmd("Command=40045"); });
     QCOMPARE(f.message, QStringLiteral("Read timed out."));
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!client->connected());
+    QCOMPARE(events, QStringList{QStringLiteral("disconnected")});
+}
+
+void TestTcpClient::serverThatNeverReadsBoundsTheSend()
+{
+    // A listener that never accepts: the connection completes in its queue
+    // and nobody ever reads, so once the small buffers are full a send blocks.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const int small = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, qPrintable(FakeServer::testAddress()), &address.sin_addr);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+
+    client->setPort(ntohs(address.sin_port));
+    client->setReadTimeout(300);
+    connectClient();
+    QElapsedTimer timer;
+    timer.start();
+    // More than any send and receive buffer on loopback can hold.
+    const Failure f = failureOf([&] { client->sendCmd(QByteArray(16 << 20, 'x')); });
+    const qint64 elapsed = timer.elapsed();
+    ::close(listener);
+    QCOMPARE(f.type, QStringLiteral("ESocketError"));
+    QCOMPARE(f.message, QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
+    QVERIFY2(elapsed >= 290 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    // Half a line went out: the connection cannot carry another request.
     QVERIFY(!client->connected());
     QCOMPARE(events, QStringList{QStringLiteral("disconnected")});
 }

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -355,6 +356,23 @@ void TfVeltrano::closeEvent(QCloseEvent *event)
     Application::terminate();
 }
 
+void TfVeltrano::keyPressEvent(QKeyEvent *event)
+{
+    // The arrow keys alone, which the wheels leave to the window, move the
+    // keyboard focus to the other wheel.
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool alone = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QWidget *focus = focusWidget();
+    if (arrow && alone && (focus == JogVolume || focus == JogTracking)) {
+        const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+        (focus == JogVolume ? JogTracking : JogVolume)->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TfVeltrano::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -527,9 +545,17 @@ void TfVeltrano::AdvToolBarPager1MinButtonClick(QObject *)
 void TfVeltrano::aShowHideExecute(QObject *)
 {
     TfVeltrano *window = fVeltrano;
-    if (window->isVisible()) {
+    // A window that the desktop minimised is still "visible" to Qt, yet the
+    // user cannot see it: it counts as hidden, and comes back in its normal
+    // state by the same road as from hidden.
+    const bool minimised = window->isMinimized();
+    if (window->isVisible() && !minimised) {
         window->hide();
         return;
+    }
+    if (minimised) {
+        window->hide();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     }
     // Showing reloads the stored position and host (the storage's show hook).
     window->show();

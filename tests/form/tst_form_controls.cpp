@@ -243,13 +243,13 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 0); // volume 0: the wheel stands at -87.5
         TfVeltrano &form = *f.form;
+        pinTicks(form.JogVolume);
+        pinTicks(form.JogTracking);
         f.server.clearReceived();
         // A short click on the right half of the volume wheel: value + 1, then the glide's arrival.
-        // A real click takes a few milliseconds: a release in the same tick would start no glide.
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
-        QTest::qWait(20);
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
-        QTRY_COMPARE(f.server.requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 2, kGlideWaitMs);
         QCOMPARE(f.server.requests().value(0), QByteArray("CommandUser=1,122"));
 
         // PgDn on the focused wheel: ten steps up.
@@ -261,23 +261,21 @@ private Q_SLOTS:
         // Tracking: a click on the left half steps backward.
         f.server.clearReceived();
         QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
-        QTest::qWait(20);
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
-        QTRY_VERIFY(!f.server.requests().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.server.requests().isEmpty(), kGlideWaitMs);
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
 
         // Dragging the tracking wheel to the right steps forward on every movement.
-        QTRY_VERIFY(!form.JogTracking->model().isGliding());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.JogTracking->model().isGliding(), kGlideWaitMs);
         f.server.clearReceived();
         QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(87, 12));
         for (int x = 92; x <= 112; x += 5)
             QTest::mouseMove(form.JogTracking, QPoint(x, 12));
         QCOMPARE(f.server.requests(), QList<QByteArray>(5, "Command=40148"));
-        // Released a moment later, it glides back to its rest point.
-        QTest::qWait(20);
+        // Released, it glides back to its rest point.
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(112, 12));
-        QTRY_COMPARE(form.JogTracking->value(), 0.0);
-        QTRY_VERIFY(!form.JogTracking->model().isGliding());
+        QTRY_COMPARE_WITH_TIMEOUT(form.JogTracking->value(), 0.0, kGlideWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.JogTracking->model().isGliding(), kGlideWaitMs);
 
         // PgUp on the focused tracking wheel: ten steps down, one backward step sent.
         f.server.clearReceived();
@@ -296,6 +294,7 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 0);
         TfVeltrano &form = *f.form;
+        QVERIFY(activate(&form));
         f.server.clearReceived();
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(0, 12));
         int moves = 0;
@@ -305,7 +304,7 @@ private Q_SLOTS:
         QTest::mouseMove(form.JogVolume, QPoint(230, 12)); // beyond the end: held at the limit
         moves += 2;
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(174, 12));
-        QTRY_VERIFY(!form.JogVolume->model().isGliding());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.JogVolume->model().isGliding(), kGlideWaitMs);
         const QList<QByteArray> sent = f.server.requests();
         QVERIFY(sent.size() >= moves);
         int highest = -1;

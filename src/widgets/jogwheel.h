@@ -25,9 +25,10 @@
 // wheel stays where it stands, with its value and mode, and goes idle rather
 // than sending again into the same failure.
 //
-// A press ends without a release's effects as soon as the wheel can no
-// longer receive its release: the wheel is hidden, a modal window or a popup
-// opens, another widget takes the mouse, or the button went up elsewhere.
+// A press ends without a release's effects once the wheel can no longer
+// receive its release: at once when the wheel is hidden (or its window
+// minimised), and at the next tick when a modal window or a popup opened,
+// another widget took the mouse, or the button went up elsewhere.
 class JogWheel final : public QWidget
 {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -400,6 +401,23 @@ void TfVeltrano::closeEvent(QCloseEvent *event)
     Application::terminate();
 }
 
+void TfVeltrano::keyPressEvent(QKeyEvent *event)
+{
+    // The arrow keys alone, which the wheels leave to the window, move the
+    // keyboard focus to the other wheel.
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool alone = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QWidget *focus = focusWidget();
+    if (arrow && alone && (focus == JogVolume || focus == JogTracking)) {
+        const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+        (focus == JogVolume ? JogTracking : JogVolume)->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        event->accept();
+        return;
+    }
+    ToolBarForm::keyPressEvent(event);
+}
+
 // --- Command link ---------------------------------------------------------
 
 void TfVeltrano::SendPlayerCommand(int command)
@@ -530,9 +548,17 @@ void TfVeltrano::AdvToolBarPager1MinButtonClick(QObject *)
 void TfVeltrano::aShowHideExecute(QObject *)
 {
     TfVeltrano *window = fVeltrano;
-    if (window->isVisible()) {
+    // A window that the desktop minimised is still "visible" to Qt, yet the
+    // user cannot see it: it counts as hidden, and comes back in its normal
+    // state by the same road as from hidden.
+    const bool minimised = window->isMinimized();
+    if (window->isVisible() && !minimised) {
         window->hide();
         return;
+    }
+    if (minimised) {
+        window->hide();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     }
     // Showing reloads the stored position and host (the storage's show hook).
     window->show();

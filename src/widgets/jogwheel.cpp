@@ -2,7 +2,9 @@
 
 #include "application.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -48,6 +50,9 @@ const QColor gripDark(0, 0, 0, 90);
 const QColor travel(255, 255, 255, 28);
 const QColor focusFrame(255, 255, 255, 200);
 } // namespace colors
+
+constexpr qint64 kTickNs = std::chrono::nanoseconds(JogWheel::TickLength).count();
+constexpr qint64 kNsPerMs = 1000 * 1000;
 
 constexpr int kNotchDelta = 120;
 // No device sends more in one event; keeps a bogus delta from spinning.
@@ -95,18 +100,28 @@ JogWheel::JogWheel(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_clock.start();
+    // Armed for one tick at a time (see armTimer): Qt's timers count whole
+    // milliseconds, and a tick is not a whole number of them.
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("jogWheelTimer"));
-    m_timer->setInterval(1);
+    m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_timer, &QTimer::timeout, this, [this] {
-        guardedInput([this] { m_model.timerTick(); });
-    });
+    QObject::connect(m_timer, &QTimer::timeout, this, &JogWheel::onTimer);
 
     m_model.setWidth(width());
     m_model.setOnChanged([this](double value, Mode mode) {
-        if (OnValueChanged)
+        if (!OnValueChanged)
+            return;
+        try {
             OnValueChanged(this, value, mode);
+        } catch (...) {
+            // One failure, one message: dragging or gliding on would send
+            // again into the same failure, under the box that reports it.
+            m_model.cancelPress();
+            m_model.stopGlide();
+            syncTimer();
+            throw;
+        }
     });
 }
 
@@ -235,11 +250,56 @@ void JogWheel::syncTimer()
 {
     // Ticks only while a button is held or a glide runs: no idle wake-ups.
     if (m_model.needsTicks()) {
-        if (!m_timer->isActive())
-            m_timer->start();
+        if (!m_timer->isActive()) {
+            m_nextTickNs = m_clock.nsecsElapsed() + kTickNs;
+            armTimer();
+        }
     } else if (m_timer->isActive()) {
         m_timer->stop();
     }
+}
+
+void JogWheel::armTimer()
+{
+    // Each tick aims at its own slot of a 15.625 ms grid, so the rounding to
+    // whole milliseconds never adds up. A wheel that fell behind (a slow
+    // request held the thread) starts a fresh grid instead of catching up
+    // with a burst of ticks.
+    const qint64 now = m_clock.nsecsElapsed();
+    if (m_nextTickNs <= now)
+        m_nextTickNs = now + kTickNs;
+    const qint64 waitMs = (m_nextTickNs - now + kNsPerMs - 1) / kNsPerMs;
+    m_timer->start(static_cast<int>(waitMs));
+}
+
+void JogWheel::onTimer()
+{
+    // Armed for the next slot before the tick runs: the tick may wait for a
+    // reply, and stops the timer itself when nothing is left to do.
+    m_nextTickNs += kTickNs;
+    armTimer();
+    guardedInput([this] {
+        if (m_model.isDragging() && !canStillBeReleased())
+            m_model.cancelPress();
+        m_model.timerTick();
+    });
+}
+
+bool JogWheel::canStillBeReleased() const
+{
+    // Qt follows the buttons wherever they are released.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton)
+        return false;
+    // Whatever opened in front of us takes the release: a modal window, a
+    // popup, or a widget that grabbed the mouse.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != window())
+        return false;
+    const QWidget *popup = QApplication::activePopupWidget();
+    if (popup && popup != window())
+        return false;
+    const QWidget *grabber = QWidget::mouseGrabber();
+    return !grabber || grabber == this;
 }
 
 bool JogWheel::insideVertically(const QPointF &pos) const
@@ -337,6 +397,17 @@ void JogWheel::focusOutEvent(QFocusEvent *event)
 {
     update();
     QWidget::focusOutEvent(event);
+}
+
+void JogWheel::hideEvent(QHideEvent *event)
+{
+    // Hidden (its window too, minimised included), the wheel gets no release.
+    if (m_model.isDragging()) {
+        const Look before = look();
+        m_model.cancelPress();
+        afterInput(before);
+    }
+    QWidget::hideEvent(event);
 }
 
 void JogWheel::paintEvent(QPaintEvent *)

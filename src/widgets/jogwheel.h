@@ -9,16 +9,26 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 
 // The jog wheel control: a thin widget around JogWheelModel. It turns mouse,
-// wheel and key events and its own 1 ms timer into the model's inputs and
-// paints the strip; the behaviour lives in the model.
+// wheel and key events and its own timer into the model's inputs and paints
+// the strip; the behaviour lives in the model.
 //
 // Every Qt entry point runs the model inside Application::guard, so a change
 // handler that throws ends in the error box and the wheel keeps working.
 // setValue() from code is not guarded: its caller gets the exception.
+//
+// A change handler that throws also ends the wheel's press and glide: the
+// wheel stays where it stands, with its value and mode, and goes idle rather
+// than sending again into the same failure.
+//
+// A press ends without a release's effects once the wheel can no longer
+// receive its release: at once when the wheel is hidden (or its window
+// minimised), and at the next tick when a modal window or a popup opened,
+// another widget took the mouse, or the button went up elsewhere.
 class JogWheel final : public QWidget
 {
     Q_OBJECT
@@ -32,6 +42,12 @@ public:
 
     // Milliseconds of a monotonic clock; replaceable so tests can pin it.
     using TickSource = std::function<qint64()>;
+
+    // One tick of the wheel's timer in real time: 64 ticks a second, the
+    // granularity the wheel's timings were made for. A long press (100
+    // ticks) takes about 1.6 s, and a glide moves slowly enough to be seen.
+    // The timer runs only while a button is held or a glide runs.
+    static constexpr std::chrono::microseconds TickLength{15625};
 
     explicit JogWheel(QWidget *parent = nullptr);
     ~JogWheel() override;
@@ -83,6 +99,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct ModeColors
@@ -107,6 +124,9 @@ private:
     Look look() const;
     void afterInput(const Look &before);
     void syncTimer();
+    void armTimer();
+    void onTimer();
+    bool canStillBeReleased() const;
     qint64 tick() const;
     void pressAt(QMouseEvent *event);
     bool insideVertically(const QPointF &pos) const;
@@ -114,6 +134,8 @@ private:
     JogWheelModel m_model;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
+    // When the next tick is due, in nanoseconds of m_clock.
+    qint64 m_nextTickNs = 0;
     TickSource m_tickSource;
     std::array<ModeColors, 3> m_colors;
     int m_wheelRemainder = 0;

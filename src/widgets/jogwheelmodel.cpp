@@ -9,6 +9,24 @@ namespace {
 // Positions stay far inside int, so no sum of two of them can overflow.
 constexpr long long kPixelBound = 1LL << 30;
 
+// Where the hold counter starts at a press, and restarts when the pointer
+// moves on; a long press is reached at ModeChangeDelay hundreds of ticks, so
+// with the delay 2 it comes 100 ticks after the press.
+constexpr int kHoldStart = 100;
+constexpr long double kHoldTicksPerDelay = 100;
+// A drag, and the release after it, glide a quarter of the way per tick.
+constexpr double kDragGlideSpeed = 4.0;
+// A hand never holds the pointer still: moving up to this many pixels from
+// where it rested keeps the hold counting toward a long press.
+constexpr long long kHoldSlop = 4;
+// Released this many pixels or more from the press point, a press is a drag;
+// nearer, it is a click or a long press.
+constexpr long long kDragSlop = 2;
+// Only a press that lasted this long or shorter (in milliseconds) can flick.
+constexpr JogWheelModel::Tick kFlickWindowMs = 500;
+// PgUp and PgDn move the value this many steps at once.
+constexpr int kPageSteps = 10;
+
 int clampPixels(long long pixels)
 {
     return static_cast<int>(std::clamp(pixels, -kPixelBound, kPixelBound));
@@ -141,7 +159,7 @@ void JogWheelModel::press(int x, Tick tick)
     m_dragging = true;
     m_pressX = m_lastX = m_restX = x;
     m_pressTick = tick;
-    m_hold = 100;
+    m_hold = kHoldStart;
     m_longPress = false;
     m_flickPending = false;
     // A running glide goes on until the first drag movement.
@@ -156,10 +174,10 @@ void JogWheelModel::move(int x, bool inside, Tick /*tick*/, bool buttonHeld)
         m_lastX = x;
         m_position = clampPixels(limited(m_position) + moved);
         m_target = limited(m_position);
-        m_speed = 4.0;
+        m_speed = kDragGlideSpeed;
         m_gliding = false;
-        if (!m_longPress && std::llabs(static_cast<long long>(x) - m_restX) > 4) {
-            m_hold = 100;
+        if (!m_longPress && std::llabs(static_cast<long long>(x) - m_restX) > kHoldSlop) {
+            m_hold = kHoldStart;
             m_restX = x;
         }
         m_value = limitedValue();
@@ -178,7 +196,7 @@ void JogWheelModel::move(int x, bool inside, Tick /*tick*/, bool buttonHeld)
 
     // A quick press flings the wheel on toward the side the pointer went.
     const Tick duration = m_releaseTick - m_pressTick;
-    if (duration < 1 || duration > 500)
+    if (duration < 1 || duration > kFlickWindowMs)
         return;
     const long long d = std::llabs(static_cast<long long>(x) - m_pressX);
     const long double speed = static_cast<long double>(d) / duration;
@@ -206,8 +224,8 @@ void JogWheelModel::release(int x, bool inside, Tick tick)
 
     bool changed = false;
     const long long offset = std::llabs(static_cast<long long>(x) - m_pressX);
-    if (offset >= 2) {
-        m_speed = 4.0;
+    if (offset >= kDragSlop) {
+        m_speed = kDragGlideSpeed;
         if (m_mode == wmAutoCue)
             m_target = 0;
     } else if (longPress) {
@@ -243,7 +261,7 @@ void JogWheelModel::timerTick()
     if (m_dragging) {
         if (m_hold < std::numeric_limits<int>::max())
             ++m_hold;
-        if (!m_longPress && m_hold >= static_cast<long double>(m_modeChangeDelay) * 100)
+        if (!m_longPress && m_hold >= static_cast<long double>(m_modeChangeDelay) * kHoldTicksPerDelay)
             m_longPress = true;
     }
     if (!m_gliding)
@@ -300,12 +318,16 @@ bool JogWheelModel::key(Key key, bool alt)
     const long double value = m_value;
     const long double step = m_step;
     bool changed = false;
+    // The directions look inverted beside a slider's, and are meant so: the
+    // keys go along the wheel as through a page, PgDn and Down on (value up),
+    // PgUp and Up back, and Left pairs with Down, Right with Up. The people
+    // who use the wheels know them this way: do not swap them.
     switch (key) {
     case Key::PageUp:
-        changed = assign(value - 10 * step);
+        changed = assign(value - kPageSteps * step);
         break;
     case Key::PageDown:
-        changed = assign(value + 10 * step);
+        changed = assign(value + kPageSteps * step);
         break;
     case Key::Left:
     case Key::Down:
@@ -327,4 +349,9 @@ void JogWheelModel::cancelPress()
 {
     m_dragging = false;
     m_longPress = false;
+}
+
+void JogWheelModel::stopGlide()
+{
+    m_gliding = false;
 }

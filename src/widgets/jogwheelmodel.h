@@ -76,7 +76,8 @@ public:
     void move(int x, bool inside, Tick tick, bool buttonHeld);
     // The button came up at x; inside as for move().
     void release(int x, bool inside, Tick tick);
-    // One tick of the wheel's 1 ms timer.
+    // One tick of the wheel's timer. The model counts ticks; how long one
+    // lasts in real time is the widget's business.
     void timerTick();
     // One notch of the mouse wheel: away from the user (up) or toward (down).
     void wheelNotch(bool up);
@@ -87,6 +88,8 @@ public:
     // Forgets an open press without a release (the button went up somewhere
     // we were not told about). Fires nothing.
     void cancelPress();
+    // Stops a running glide where it stands. Fires nothing.
+    void stopGlide();
 
     // State.
     double value() const { return m_value; }
@@ -96,8 +99,6 @@ public:
     // The position held within the travel of the current mode.
     int limitedPosition() const { return limited(m_position); }
     int glideTarget() const { return m_target; }
-    double glideSpeed() const { return m_speed; }
-    int holdCounter() const { return m_hold; }
     bool isDragging() const { return m_dragging; }
     bool isGliding() const { return m_gliding; }
     bool longPressReached() const { return m_longPress; }

@@ -12,9 +12,43 @@
 #include "toolbarpager.h"
 #include "trayicon.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QtTest>
+
+namespace {
+
+// Long enough for any glide of these tests on a loaded machine (a tick is
+// 15.625 ms).
+constexpr int kGlideWaitMs = 30000;
+
+// Keyboard focus counts only in the active window.
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+QTimer *timerOf(JogWheel *wheel)
+{
+    return wheel->findChild<QTimer *>(QStringLiteral("jogWheelTimer"));
+}
+
+bool idle(JogWheel *wheel)
+{
+    return !wheel->model().isDragging() && !wheel->model().isGliding() && !timerOf(wheel)->isActive();
+}
+
+// Press and release on a wheel always fall on different ticks, as a hand's do.
+void pinTicks(JogWheel *wheel)
+{
+    auto clock = std::make_shared<qint64>(0);
+    wheel->setTickSource([clock] { return *clock += 10; });
+}
+
+} // namespace
 
 class TestFormControls final : public QObject
 {
@@ -210,13 +244,13 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 0); // volume 0: the wheel stands at -87.5
         TfVeltrano &form = *f.form;
+        pinTicks(form.JogVolume);
+        pinTicks(form.JogTracking);
         f.server.clearReceived();
         // A short click on the right half of the volume wheel: value + 1, then the glide's arrival.
-        // A real click takes a few milliseconds: a release in the same tick would start no glide.
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
-        QTest::qWait(20);
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
-        QTRY_COMPARE(f.server.requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 2, kGlideWaitMs);
         QCOMPARE(f.server.requests().value(0), QByteArray("CommandUser=1,122"));
 
         // PgDn on the focused wheel: ten steps up.
@@ -228,23 +262,21 @@ private Q_SLOTS:
         // Tracking: a click on the left half steps backward.
         f.server.clearReceived();
         QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
-        QTest::qWait(20);
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
-        QTRY_VERIFY(!f.server.requests().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.server.requests().isEmpty(), kGlideWaitMs);
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
 
         // Dragging the tracking wheel to the right steps forward on every movement.
-        QTRY_VERIFY(!form.JogTracking->model().isGliding());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.JogTracking->model().isGliding(), kGlideWaitMs);
         f.server.clearReceived();
         QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(87, 12));
         for (int x = 92; x <= 112; x += 5)
             QTest::mouseMove(form.JogTracking, QPoint(x, 12));
         QCOMPARE(f.server.requests(), QList<QByteArray>(5, "Command=40148"));
-        // Released a moment later, it glides back to its rest point.
-        QTest::qWait(20);
+        // Released, it glides back to its rest point.
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(112, 12));
-        QTRY_COMPARE(form.JogTracking->value(), 0.0);
-        QTRY_VERIFY(!form.JogTracking->model().isGliding());
+        QTRY_COMPARE_WITH_TIMEOUT(form.JogTracking->value(), 0.0, kGlideWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.JogTracking->model().isGliding(), kGlideWaitMs);
 
         // PgUp on the focused tracking wheel: ten steps down, one backward step sent.
         f.server.clearReceived();
@@ -263,6 +295,7 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 0);
         TfVeltrano &form = *f.form;
+        QVERIFY(activate(&form));
         f.server.clearReceived();
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(0, 12));
         int moves = 0;
@@ -272,7 +305,7 @@ private Q_SLOTS:
         QTest::mouseMove(form.JogVolume, QPoint(230, 12)); // beyond the end: held at the limit
         moves += 2;
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(174, 12));
-        QTRY_VERIFY(!form.JogVolume->model().isGliding());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.JogVolume->model().isGliding(), kGlideWaitMs);
         const QList<QByteArray> sent = f.server.requests();
         QVERIFY(sent.size() >= moves);
         int highest = -1;
@@ -290,6 +323,170 @@ private Q_SLOTS:
         QCOMPARE(form.JogVolume->value(), before - 1);
         QCOMPARE(f.server.requests(), QList<QByteArray>({"CommandUser=" +
             QByteArray::number(PlayerProtocol::wheelValueToVolume(before - 1, 175, 100)) + ",122"}));
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
+    // The arrow keys alone, delivered to the window as a keyboard delivers
+    // them, move the focus to the other wheel and send nothing; the wheels'
+    // own keys then go to the wheel that has the focus.
+    void arrowKeysMoveTheFocusBetweenTheWheels()
+    {
+        ConnectedForm f(false, false, 100);
+        TfVeltrano &form = *f.form;
+        QVERIFY(activate(&form));
+        QWindow *window = form.windowHandle();
+        const double volume = form.JogVolume->value();
+        f.server.clearReceived();
+
+        for (JogWheel *start : {form.JogVolume, form.JogTracking}) {
+            JogWheel *other = start == form.JogVolume ? form.JogTracking : form.JogVolume;
+            for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+                start->setFocus(Qt::MouseFocusReason);
+                QCOMPARE(QApplication::focusWidget(), start);
+                QTest::keyClick(window, key);
+                QVERIFY2(other->hasFocus(), qPrintable(start->objectName() + QLatin1Char(' ') + QString::number(key)));
+                QTest::keyClick(window, key);
+                QVERIFY(start->hasFocus());
+            }
+        }
+        QVERIFY(f.server.received().isEmpty());
+        QCOMPARE(form.JogVolume->value(), volume);
+        QCOMPARE(form.JogTracking->value(), 0.0);
+
+        // From the volume wheel, Up and then PgDn step the tracking forward.
+        form.JogVolume->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40148"}));
+        QCOMPARE(form.JogTracking->value(), 5.0);
+        QCOMPARE(form.JogVolume->value(), volume);
+        // Alt with an arrow stays with the focused wheel.
+        QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+        QVERIFY(form.JogTracking->hasFocus());
+        QCOMPARE(form.JogTracking->value(), 4.5);
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
+    // The server closes the connection on the first request of a drag: the
+    // error box opens while the button is down and takes its release. After
+    // OK the wheel is idle, its timer stopped, and it works again.
+    void failureInADragUnderTheModalBox_leavesTheWheelIdle()
+    {
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        JogWheel *wheel = form.JogTracking;
+        QVERIFY(activate(&form));
+        f.server.clearReceived();
+        f.server.closeAfterRequests(1);
+
+        QStringList shown;
+        bool idleUnderTheBox = false;
+        // A real modal box; the hand lets go on it, then presses OK.
+        Application::setErrorBox([&](const QString &title, const QString &text) {
+            shown.append(text);
+            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, &form);
+            QTimer::singleShot(0, &box, [&] {
+                idleUnderTheBox = idle(wheel) && QApplication::activeModalWidget() == &box;
+                QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            box.exec();
+        });
+
+        QTest::mousePress(wheel, Qt::LeftButton, {}, QPoint(87, 12));
+        QVERIFY(timerOf(wheel)->isActive());
+        QTest::mouseMove(wheel, QPoint(97, 12));
+        QCOMPARE(shown, QStringList(QStringLiteral("Connection Closed Gracefully.")));
+        QVERIFY(idleUnderTheBox);
+        QVERIFY(idle(wheel));
+        QVERIFY(!wheel->model().longPressReached());
+        // It keeps what the failing event carried.
+        QCOMPARE(wheel->value(), 5.0);
+        QCOMPARE(wheel->position(), 10);
+        QCOMPARE(wheel->mode(), JogWheel::wmAutoCue);
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40148"}));
+
+        // Connected again, a click on the wheel steps the player.
+        Application::guard([&] { form.bConnectClick(form.bConnect); });
+        QVERIFY(form.IdTCPClient->connected());
+        f.server.clearReceived();
+        pinTicks(wheel);
+        QTest::mouseClick(wheel, Qt::LeftButton, {}, QPoint(120, 12));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(wheel), kGlideWaitMs);
+        QCOMPARE(wheel->value(), 0.0);
+        QCOMPARE(f.server.requests().value(0), QByteArray("Command=40148"));
+        QCOMPARE(shown.size(), 1);
+    }
+
+    // Replies that fail while the connection stays up (a line over the
+    // limit): one click or one drag gives one message, and the wheel stops.
+    void failingRepliesGiveOneMessage_data()
+    {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("click") << false;
+        QTest::newRow("drag") << true;
+    }
+    void failingRepliesGiveOneMessage()
+    {
+        QFETCH(bool, drag);
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        JogWheel *wheel = form.JogTracking;
+        pinTicks(wheel);
+        f.server.clearReceived();
+        f.server.queueReply(QByteArray(16385, 'x') + "\r\n");
+
+        QTest::mousePress(wheel, Qt::LeftButton, {}, QPoint(120, 12));
+        if (drag) {
+            QTest::mouseMove(wheel, QPoint(130, 12));
+            QTest::mouseMove(wheel, QPoint(140, 12));
+        }
+        QTest::mouseRelease(wheel, Qt::LeftButton, {}, QPoint(drag ? 140 : 120, 12));
+        QCOMPARE(f.errors.takeAll(), QStringList(QStringLiteral("Max line length exceeded.")));
+        QVERIFY(idle(wheel));
+        QCOMPARE(f.server.requests(), QList<QByteArray>({"Command=40148"}));
+        QCOMPARE(wheel->value(), drag ? 5.0 : 0.5);
+        QCOMPARE(wheel->mode(), JogWheel::wmAutoCue);
+        QVERIFY(form.IdTCPClient->connected());
+    }
+
+    // A window that the desktop minimised counts as hidden: the tray click
+    // and Show/Hide bring it back in its normal state, in front, at its
+    // stored position.
+    void showHideFromMinimised_data()
+    {
+        QTest::addColumn<bool>("viaTray");
+        QTest::newRow("tray click") << true;
+        QTest::newRow("Show/Hide entry") << false;
+    }
+    void showHideFromMinimised()
+    {
+        QFETCH(bool, viaTray);
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        QVERIFY(activate(&form));
+        const auto showHide = [&] {
+            if (viaTray)
+                form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);
+            else
+                form.ShowHide1->trigger();
+        };
+        form.move(10, 10);
+        form.showMinimized();
+        QVERIFY(form.isMinimized());
+        QVERIFY(form.isVisible());
+
+        showHide();
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.isMinimized());
+        QCOMPARE(form.windowState(), Qt::WindowNoState);
+        QVERIFY(form.JogTracking->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.pos(), QPoint(316, 124));
+
+        // Shown, the next one hides it.
+        showHide();
+        QVERIFY(!form.isVisible());
         QVERIFY(f.errors.messages.isEmpty());
     }
 

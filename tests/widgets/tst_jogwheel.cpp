@@ -4,16 +4,24 @@
 #include "exception.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <memory>
 
 namespace {
+
+// Long enough for any glide of these tests on a loaded machine; a tick is
+// 15.625 ms, and the longest glide here runs 77 of them.
+constexpr int kGlideWaitMs = 30000;
 
 // Stands for the main window: records the keys that the wheel leaves to it.
 class Window final : public QWidget
@@ -44,12 +52,17 @@ private Q_SLOTS:
     void click_givesFocusAndStepsByHalf_data();
     void click_givesFocusAndStepsByHalf();
     void doubleClick_secondPressCountsAsPress();
+    void tick_is64thOfASecond();
+    void holdShorterThanLongPress_isAClick();
     void longPress_turnsModeThroughTheTimer();
+    void lostRelease_endsThePress_data();
+    void lostRelease_endsThePress();
     void flick_movesTheGlideOn();
     void keys_onlyPageKeysAndAltArrowsReachTheWheel();
     void mouseWheel_notchesGlide();
     void width_followsResize();
-    void handlerFailure_endsInErrorBoxAndWheelGoesOn();
+    void handlerFailure_oneMessageAndTheWheelGoesIdle_data();
+    void handlerFailure_oneMessageAndTheWheelGoesIdle();
     void setValue_passesHandlerFailureToCaller();
     void painting_followsPositionAndColours();
 
@@ -126,11 +139,11 @@ void TestJogWheel::drag_firesPerMovementThenGlidesBack()
 
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(250, 12));
     // The overshoot glides back one pixel per tick, then arrives.
-    QTRY_VERIFY(!m_wheel->model().isGliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_wheel->model().isGliding(), kGlideWaitMs);
     QCOMPARE(m_events.size(), 3 + 76 + 1);
     QCOMPARE(m_events.constLast(), 87.0);
     QCOMPARE(m_wheel->position(), 87);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QVERIFY(m_errors->messages.isEmpty());
 }
 
@@ -152,7 +165,7 @@ void TestJogWheel::click_givesFocusAndStepsByHalf()
     QVERIFY(!m_wheel->hasFocus());
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(x, 12));
     QVERIFY(m_wheel->hasFocus());
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events, events);
 }
 
@@ -162,8 +175,39 @@ void TestJogWheel::doubleClick_secondPressCountsAsPress()
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
     QTest::mouseDClick(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events, QList<double>({1, 2, 2}));
+}
+
+void TestJogWheel::tick_is64thOfASecond()
+{
+    QCOMPARE(JogWheel::TickLength, std::chrono::microseconds(15625));
+    QCOMPARE(std::chrono::seconds(1) / JogWheel::TickLength, 64);
+}
+
+void TestJogWheel::holdShorterThanLongPress_isAClick()
+{
+    // Held for 20 ticks of the real timer, a fifth of a long press.
+    constexpr int heldTicks = 20;
+    int ticks = 0;
+    bool released = false;
+    QElapsedTimer held;
+    held.start();
+    QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
+    QObject::connect(timer(), &QTimer::timeout, m_wheel, [&] {
+        if (++ticks == heldTicks) {
+            QVERIFY(!m_wheel->model().longPressReached());
+            QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
+            released = true;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(released, kGlideWaitMs);
+    // Ticks are real time: twenty of them never come sooner (each may round
+    // up to the next millisecond, never down).
+    QVERIFY2(held.elapsed() >= 312, qPrintable(QString::number(held.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
+    QCOMPARE(m_wheel->mode(), JogWheel::wmCue);
+    QCOMPARE(m_events, QList<double>({1, 1}));
 }
 
 void TestJogWheel::longPress_turnsModeThroughTheTimer()
@@ -171,12 +215,85 @@ void TestJogWheel::longPress_turnsModeThroughTheTimer()
     m_wheel->setValue(40);
     m_events.clear();
     QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(87, 12));
-    QTRY_VERIFY(m_wheel->model().longPressReached());
+    QTRY_VERIFY_WITH_TIMEOUT(m_wheel->model().longPressReached(), kGlideWaitMs);
     QVERIFY(m_events.isEmpty()); // a held press fires nothing
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(88, 12));
     QCOMPARE(m_wheel->mode(), JogWheel::wmContinuous);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events, QList<double>({40}));
+}
+
+void TestJogWheel::lostRelease_endsThePress_data()
+{
+    QTest::addColumn<QString>("loss");
+    for (const char *loss : {"modal dialog", "window hidden", "window minimised", "popup", "mouse grabbed elsewhere",
+                             "released elsewhere"})
+        QTest::newRow(loss) << QString::fromLatin1(loss);
+}
+
+// The press ends as soon as its release can no longer reach the wheel, with
+// none of a release's effects: no click, no mode change, no glide, and the
+// timer stops.
+void TestJogWheel::lostRelease_endsThePress()
+{
+    QFETCH(QString, loss);
+    m_wheel->setValue(40);
+    m_events.clear();
+    QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
+    QVERIFY(timer()->isActive());
+    const auto idle = [this] { return !m_wheel->model().isDragging() && !timer()->isActive(); };
+    // Where the hand lets go: beside the wheel, in the test window.
+    const auto releaseElsewhere = [this] {
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, QPoint(190, 5));
+    };
+
+    if (loss == QLatin1String("modal dialog")) {
+        QDialog dialog(m_window.get());
+        bool idleUnderDialog = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            idleUnderDialog = QTest::qWaitFor(idle, kGlideWaitMs);
+            QTest::mouseRelease(&dialog, Qt::LeftButton);
+            dialog.accept();
+        });
+        dialog.exec();
+        QVERIFY(idleUnderDialog);
+    } else if (loss == QLatin1String("window hidden")) {
+        m_window->hide();
+        QVERIFY(idle());
+        m_window->show();
+        releaseElsewhere();
+    } else if (loss == QLatin1String("window minimised")) {
+        m_window->showMinimized();
+        QVERIFY(idle());
+        m_window->showNormal();
+        releaseElsewhere();
+    } else if (loss == QLatin1String("popup")) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("entry"));
+        menu.popup(m_window->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), kGlideWaitMs);
+        menu.close();
+        releaseElsewhere();
+    } else if (loss == QLatin1String("mouse grabbed elsewhere")) {
+        m_window->grabMouse();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), kGlideWaitMs);
+        m_window->releaseMouse();
+        releaseElsewhere();
+    } else {
+        releaseElsewhere();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), kGlideWaitMs);
+    }
+
+    QVERIFY(m_events.isEmpty());
+    QCOMPARE(m_wheel->value(), 40.0);
+    QCOMPARE(m_wheel->mode(), JogWheel::wmCue);
+    QVERIFY(!m_wheel->model().isGliding());
+    QVERIFY(!m_wheel->model().longPressReached());
+    // The wheel is ready for the next press.
+    QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
+    QCOMPARE(m_events, QList<double>({41, 41}));
+    QVERIFY(m_errors->messages.isEmpty());
 }
 
 void TestJogWheel::flick_movesTheGlideOn()
@@ -188,14 +305,14 @@ void TestJogWheel::flick_movesTheGlideOn()
     // Pressed for 20 ms; the pointer then goes on 10 px: 20 px from the press.
     sendMove(QPoint(107, 12), Qt::NoButton);
     QCOMPARE(m_wheel->model().glideTarget(), 10 + 20);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events.constLast(), 30.0);
 }
 
 void TestJogWheel::keys_onlyPageKeysAndAltArrowsReachTheWheel()
 {
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(174, 12)); // focus, no change
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     m_events.clear();
 
     QTest::keyClick(m_wheel, Qt::Key_PageDown);
@@ -223,7 +340,7 @@ void TestJogWheel::mouseWheel_notchesGlide()
     };
     turn(120);
     QVERIFY(timer()->isActive());
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events, QList<double>({10, 10}));
 
     // Half notches add up; turning back starts afresh.
@@ -232,7 +349,7 @@ void TestJogWheel::mouseWheel_notchesGlide()
     turn(-60);
     QVERIFY(!timer()->isActive());
     turn(-60);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events, QList<double>({0, 0}));
 }
 
@@ -244,28 +361,58 @@ void TestJogWheel::width_followsResize()
     QCOMPARE(m_wheel->model().limit(), 50);
     // The halves follow: 50 is now the right half.
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(50, 12));
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), kGlideWaitMs);
     QCOMPARE(m_events, QList<double>({1, 1}));
 }
 
-void TestJogWheel::handlerFailure_endsInErrorBoxAndWheelGoesOn()
+void TestJogWheel::handlerFailure_oneMessageAndTheWheelGoesIdle_data()
 {
-    QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(87, 12));
-    m_failNext = true;
-    QTest::mouseMove(m_wheel, QPoint(97, 12));
-    QCOMPARE(m_errors->takeAll(), QStringList({QStringLiteral("Connection Closed Gracefully.")}));
-    QCOMPARE(m_wheel->value(), 10.0);
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QList<double>>("events");
+    QTest::addColumn<int>("position");
+    // Without the failure: drag 10, 20 (release: glide 20); click 1, 1; notch 10, 10.
+    QTest::newRow("drag movement") << "drag" << QList<double>({10}) << 10;
+    QTest::newRow("click") << "click" << QList<double>({1}) << 1;
+    QTest::newRow("glide tick") << "notch" << QList<double>({10}) << 10;
+}
 
-    QTest::mouseMove(m_wheel, QPoint(107, 12));
-    QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(107, 12));
-    // A failure inside a glide tick: the glide still ends and the timer stops.
-    m_failNext = true;
-    QTRY_VERIFY(!timer()->isActive());
-    QCOMPARE(m_errors->takeAll(), QStringList({QStringLiteral("Connection Closed Gracefully.")}));
-    QCOMPARE(m_events, QList<double>({10, 20, 20}));
+// A failing change handler is reported once, and the wheel stops where it
+// stands: the rest of the drag, the release and the glide send nothing more.
+void TestJogWheel::handlerFailure_oneMessageAndTheWheelGoesIdle()
+{
+    QFETCH(QString, failing);
+    QFETCH(QList<double>, events);
+    QFETCH(int, position);
 
+    m_failNext = true;
+    if (failing == QLatin1String("drag")) {
+        QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(87, 12));
+        QTest::mouseMove(m_wheel, QPoint(97, 12));
+        QVERIFY(!timer()->isActive());
+        QTest::mouseMove(m_wheel, QPoint(107, 12));
+        QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(107, 12));
+    } else if (failing == QLatin1String("click")) {
+        QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
+    } else {
+        const QPoint pos(87, 12);
+        QWheelEvent notch(pos, m_wheel->mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_wheel, &notch);
+        QTRY_COMPARE_WITH_TIMEOUT(m_events.size(), 1, kGlideWaitMs);
+    }
+    QVERIFY(!timer()->isActive());
+    QVERIFY(!m_wheel->model().isDragging());
+    QVERIFY(!m_wheel->model().isGliding());
+    QCOMPARE(m_errors->takeAll(), QStringList({QStringLiteral("Connection Closed Gracefully.")}));
+    QCOMPARE(m_events, events);
+    QCOMPARE(m_wheel->value(), events.constLast());
+    QCOMPARE(m_wheel->position(), position);
+    QCOMPARE(m_wheel->mode(), JogWheel::wmCue);
+
+    // Still usable.
+    m_wheel->setFocus();
     QTest::keyClick(m_wheel, Qt::Key_PageDown);
-    QCOMPARE(m_events.constLast(), 30.0);
+    QCOMPARE(m_events.constLast(), events.constLast() + 10);
     QVERIFY(m_errors->messages.isEmpty());
 }
 

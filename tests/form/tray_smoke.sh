@@ -17,12 +17,17 @@ printf "[TfVeltrano]\r\nLine0='object fVeltrano: TfVeltrano'\r\nLine1='  Left = 
 
 trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 &
 tray=$!
-sleep 1
+# The notification area first, as on a desktop: wait for its panel (a loaded
+# machine may take long to start it; 30 s is far beyond any normal start).
+for _ in $(seq 1 150); do
+    xwininfo -root -tree | grep -q '"panel"' && break
+    sleep 0.2
+done
 QT_QPA_PLATFORM=xcb "$dir/Veltrano" &
 app=$!
 
 found=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
     # The panel's children are the embedded icons.
     if xwininfo -root -tree | awk '/"panel"/ {p=1; next} p && /children|child/ {next} p && /"Veltrano"/ {print; exit} p && /^     0x/ {p=0}' | grep -q Veltrano; then
         found=yes

@@ -213,7 +213,7 @@ private Q_SLOTS:
         // A short click on the right half of the volume wheel: value + 1, then the glide's arrival.
         // A real click takes a few milliseconds: a release in the same tick would start no glide.
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
-        QTest::qWait(20);
+        f.ticks += 20;
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
         QTRY_COMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.server.requests().value(0), QByteArray("CommandUser=1,122"));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         // Tracking: a click on the left half steps backward.
         f.server.clearReceived();
         QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
-        QTest::qWait(20);
+        f.ticks += 20;
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
         QTRY_VERIFY(!f.server.requests().isEmpty());
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
@@ -240,7 +240,7 @@ private Q_SLOTS:
             QTest::mouseMove(form.JogTracking, QPoint(x, 12));
         QCOMPARE(f.server.requests(), QList<QByteArray>(5, "Command=40148"));
         // Released a moment later, it glides back to its rest point.
-        QTest::qWait(20);
+        f.ticks += 20;
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(112, 12));
         QTRY_COMPARE(form.JogTracking->value(), 0.0);
         QTRY_VERIFY(!form.JogTracking->model().isGliding());
@@ -270,6 +270,7 @@ private Q_SLOTS:
         QTest::mouseMove(form.JogVolume, QPoint(174, 12));
         QTest::mouseMove(form.JogVolume, QPoint(230, 12)); // beyond the end: held at the limit
         moves += 2;
+        f.ticks += 20;
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(174, 12));
         QTRY_VERIFY(!form.JogVolume->model().isGliding());
         const QList<QByteArray> sent = f.server.requests();

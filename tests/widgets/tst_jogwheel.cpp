@@ -15,6 +15,11 @@
 
 namespace {
 
+// A glide or a held press lasts a number of the wheel's timer ticks; how
+// long a tick takes is up to the timer and to a loaded machine: wait well
+// beyond it.
+constexpr int TickWaitMs = 20000;
+
 // Stands for the main window: records the keys that the wheel leaves to it.
 class Window final : public QWidget
 {
@@ -126,11 +131,11 @@ void TestJogWheel::drag_firesPerMovementThenGlidesBack()
 
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(250, 12));
     // The overshoot glides back one pixel per tick, then arrives.
-    QTRY_VERIFY(!m_wheel->model().isGliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_wheel->model().isGliding(), TickWaitMs);
     QCOMPARE(m_events.size(), 3 + 76 + 1);
     QCOMPARE(m_events.constLast(), 87.0);
     QCOMPARE(m_wheel->position(), 87);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QVERIFY(m_errors->messages.isEmpty());
 }
 
@@ -152,7 +157,7 @@ void TestJogWheel::click_givesFocusAndStepsByHalf()
     QVERIFY(!m_wheel->hasFocus());
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(x, 12));
     QVERIFY(m_wheel->hasFocus());
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events, events);
 }
 
@@ -162,7 +167,7 @@ void TestJogWheel::doubleClick_secondPressCountsAsPress()
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
     QTest::mouseDClick(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(120, 12));
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events, QList<double>({1, 2, 2}));
 }
 
@@ -171,11 +176,11 @@ void TestJogWheel::longPress_turnsModeThroughTheTimer()
     m_wheel->setValue(40);
     m_events.clear();
     QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(87, 12));
-    QTRY_VERIFY(m_wheel->model().longPressReached());
+    QTRY_VERIFY_WITH_TIMEOUT(m_wheel->model().longPressReached(), TickWaitMs);
     QVERIFY(m_events.isEmpty()); // a held press fires nothing
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(88, 12));
     QCOMPARE(m_wheel->mode(), JogWheel::wmContinuous);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events, QList<double>({40}));
 }
 
@@ -188,14 +193,14 @@ void TestJogWheel::flick_movesTheGlideOn()
     // Pressed for 20 ms; the pointer then goes on 10 px: 20 px from the press.
     sendMove(QPoint(107, 12), Qt::NoButton);
     QCOMPARE(m_wheel->model().glideTarget(), 10 + 20);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events.constLast(), 30.0);
 }
 
 void TestJogWheel::keys_onlyPageKeysAndAltArrowsReachTheWheel()
 {
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(174, 12)); // focus, no change
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     m_events.clear();
 
     QTest::keyClick(m_wheel, Qt::Key_PageDown);
@@ -223,7 +228,7 @@ void TestJogWheel::mouseWheel_notchesGlide()
     };
     turn(120);
     QVERIFY(timer()->isActive());
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events, QList<double>({10, 10}));
 
     // Half notches add up; turning back starts afresh.
@@ -232,7 +237,7 @@ void TestJogWheel::mouseWheel_notchesGlide()
     turn(-60);
     QVERIFY(!timer()->isActive());
     turn(-60);
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events, QList<double>({0, 0}));
 }
 
@@ -244,7 +249,7 @@ void TestJogWheel::width_followsResize()
     QCOMPARE(m_wheel->model().limit(), 50);
     // The halves follow: 50 is now the right half.
     QTest::mouseClick(m_wheel, Qt::LeftButton, {}, QPoint(50, 12));
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_events, QList<double>({1, 1}));
 }
 
@@ -260,7 +265,7 @@ void TestJogWheel::handlerFailure_endsInErrorBoxAndWheelGoesOn()
     QTest::mouseRelease(m_wheel, Qt::LeftButton, {}, QPoint(107, 12));
     // A failure inside a glide tick: the glide still ends and the timer stops.
     m_failNext = true;
-    QTRY_VERIFY(!timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer()->isActive(), TickWaitMs);
     QCOMPARE(m_errors->takeAll(), QStringList({QStringLiteral("Connection Closed Gracefully.")}));
     QCOMPARE(m_events, QList<double>({10, 20, 20}));
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds the whole test suite twice (plain, and with
 # AddressSanitizer + UndefinedBehaviorSanitizer) and runs it under CTest; then
-# runs the connection's tests under ThreadSanitizer and each fuzz target for a
+# runs the tests labelled `threads` under ThreadSanitizer and each fuzz target for a
 # bounded time.
 set -e
 cd "$(dirname "$0")/.."
@@ -17,11 +17,13 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 # ThreadSanitizer: the tests that run the connect worker and abandon it at
-# its time-out, and the fake server's thread beside the client.
+# its time-out, and the fake server's thread beside the client (label
+# `threads`); only their programs are built.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TSAN=ON -DVELTRANO_BENCH=OFF
-cmake --build build-tsan --target tst_tcpclient tst_faults -j"$jobs"
+tsan_tests=$(ctest --test-dir build-tsan -N -L '^threads$' | sed -n 's/^ *Test *#[0-9]*: //p')
+cmake --build build-tsan --target $tsan_tests -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/tsan.supp" \
-    ctest --test-dir build-tsan -R '^(tst_tcpclient|tst_faults)$' --output-on-failure -j"$jobs"
+    ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j"$jobs"
 
 # Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer:
 # 30 seconds per target from the committed seeds. Inputs that reach new code
@@ -45,7 +47,8 @@ done
 
 # Everything above stops the script at its first failure, so reaching this
 # line means every stage passed: count what ran.
-plain=$(ctest --test-dir build-test -N | sed -n 's/^Total Tests: //p')
-asan=$(ctest --test-dir build-asan -N | sed -n 's/^Total Tests: //p')
-tsan=$(ctest --test-dir build-tsan -N -R '^(tst_tcpclient|tst_faults)$' | sed -n 's/^Total Tests: //p')
-echo "tests: $((plain + asan + tsan + 3)) passed, 0 failed"
+count() {
+    ctest --test-dir "$1" -N ${2:+-L "$2"} | sed -n 's/^Total Tests: //p'
+}
+total=$(( $(count build-test) + $(count build-asan) + $(count build-tsan '^threads$') + 3 ))
+echo "tests: $total passed, 0 failed"

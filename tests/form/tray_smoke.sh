@@ -3,13 +3,26 @@
 # checks that its tray icon gets embedded there. Usage: tray_smoke.sh BINARY
 set -eu
 binary="$1"
-if [ -z "${TRAY_SMOKE_INNER:-}" ]; then
-    export TRAY_SMOKE_INNER=1
-    exec xvfb-run -a -s "-screen 0 800x600x24" sh "$0" "$binary"
-fi
-
+app="" tray="" xvfb=""
 dir="$(mktemp -d)"
-trap 'kill $app $tray 2>/dev/null || true; rm -rf "$dir"' EXIT
+trap 'kill $app $tray $xvfb 2>/dev/null || true; rm -rf "$dir"' EXIT
+
+# An X server of its own. It picks a free display itself and reports it once
+# it takes connections (-displayfd), so runs side by side (another build's
+# suite) never share or steal one, as xvfb-run -a can.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 150); do
+    [ -s "$dir/display" ] && break
+    sleep 0.2
+done
+if [ ! -s "$dir/display" ]; then
+    echo "Xvfb did not start"
+    cat "$dir/xvfb.log"
+    exit 1
+fi
+DISPLAY=":$(cat "$dir/display")"
+export DISPLAY
 cp "$binary" "$dir/Veltrano"
 # No host: the start-up connect fails and its error box stays open; the tray
 # icon is there all the same, from the moment the window's components exist.

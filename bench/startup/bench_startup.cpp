@@ -9,7 +9,7 @@
 // The program runs as a user starts it: its settings file names a fake
 // server on loopback, so it loads its settings, connects and reads the
 // player's state before its window shows. A connect always waits its full
-// 100 ms (the program's specified time-out); that wait is subtracted, and
+// 100 ms (the program's connect time-out); that wait is subtracted, and
 // nothing else. Each run is checked to have sent the refresh's queries, so
 // a failed start (which would show an error box) cannot pass for a fast one.
 

@@ -5,7 +5,18 @@ set -eu
 binary="$1"
 app="" tray="" xvfb=""
 dir="$(mktemp -d)"
-trap 'kill $app $tray $xvfb 2>/dev/null || true; rm -rf "$dir"' EXIT
+cleanup() {
+    kill $app $tray 2>/dev/null || true
+    # The server must be gone before the next run starts one: a dying
+    # server still holds the display's sockets, and that run's first
+    # clients would reach it instead of their own.
+    if [ -n "$xvfb" ]; then
+        kill $xvfb 2>/dev/null || true
+        wait $xvfb 2>/dev/null || true
+    fi
+    rm -rf "$dir"
+}
+trap cleanup EXIT
 
 # An X server of its own. It picks a free display itself and reports it once
 # it takes connections (-displayfd), so runs side by side (another build's
@@ -28,14 +39,31 @@ cp "$binary" "$dir/Veltrano"
 # icon is there all the same, from the moment the window's components exist.
 printf "[TfVeltrano]\r\nLine0='object fVeltrano: TfVeltrano'\r\nLine1='  Left = 20'\r\nLine2='  Top = 30'\r\nLine3='end'\r\n" > "$dir/Veltrano.ini"
 
-trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 &
-tray=$!
 # The notification area first, as on a desktop: wait for its panel (a loaded
 # machine may take long to start it; 30 s is far beyond any normal start).
-for _ in $(seq 1 150); do
-    xwininfo -root -tree | grep -q '"panel"' && break
-    sleep 0.2
+# Now and then trayer fails to open the fresh display ("cannot open
+# display") and ends at once, although the server takes every other client;
+# it is this test's stage, not the program under test, so it gets a few
+# more starts.
+panel=""
+for _ in 1 2 3 4 5; do
+    trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 &
+    tray=$!
+    for _ in $(seq 1 150); do
+        if xwininfo -root -tree | grep -q '"panel"'; then
+            panel=yes
+            break
+        fi
+        kill -0 $tray 2>/dev/null || break
+        sleep 0.2
+    done
+    [ -n "$panel" ] && break
 done
+if [ -z "$panel" ]; then
+    echo "the notification area (trayer) did not start"
+    cat "$dir/xvfb.log"
+    exit 1
+fi
 QT_QPA_PLATFORM=xcb "$dir/Veltrano" &
 app=$!
 

@@ -1,14 +1,15 @@
 // The fault table: each row makes the fake server (or the network) misbehave
-// in one way, then clicks as a user would. Every row ends with the specified
-// message in the error box (or none), the Connect button telling the truth,
-// no descriptor or thread left over, and the next click working once the
-// user has reconnected.
+// in one way, then clicks as a user would. Every row ends with the program's
+// message for that failure in the error box (or none), the Connect button
+// telling the truth, no descriptor or thread left over, and the next click
+// working once the user has reconnected.
 
 #include "formfixture.h"
 
 #include "glowbutton.h"
 #include "jogwheel.h"
 #include "playerprotocol.h"
+#include "processcounts.h"
 #include "smoothbutton.h"
 #include "tcpclient.h"
 #include "toolbarpager.h"
@@ -41,21 +42,6 @@ enum class Fault {
 // connection, reconnect (so the player state is read again), or connect from
 // down.
 enum class Trigger { Play, Refresh, Connect };
-
-int entriesIn(const char *dir)
-{
-    return int(QDir(QString::fromLatin1(dir)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-}
-
-int openFds()
-{
-    return entriesIn("/proc/self/fd");
-}
-
-int threadCount()
-{
-    return entriesIn("/proc/self/task");
-}
 
 void clickConnect(TfVeltrano &form)
 {

@@ -101,7 +101,8 @@ private Q_SLOTS:
         int kills = 0;
         QElapsedTimer clock;
         clock.start();
-        while (kills < 50 && clock.elapsed() < 15000) {
+        // A count, not a time budget: a loaded machine takes longer, it does not kill less.
+        while (kills < 50) {
             QProcess saver;
             saver.start(saverCommand.front(), saverCommand.mid(1));
             QVERIFY2(saver.waitForReadyRead(10000), qPrintable(saver.errorString()));
@@ -122,7 +123,6 @@ private Q_SLOTS:
                      (QList<QPair<QString, QString>>{{QStringLiteral("keep"), QStringLiteral("1")}}));
         }
         qInfo("%d kills in %lld ms", kills, clock.elapsed());
-        QVERIFY(kills >= 20);
         QVERIFY2(torn.isEmpty(), qPrintable(QString::number(torn.size()) + QStringLiteral(" torn saves; ")
                                             + torn.mid(0, 5).join(QStringLiteral("; "))));
 

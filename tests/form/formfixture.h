@@ -2,12 +2,14 @@
 
 #include "Main.h"
 #include "errorcollector.h"
+#include "jogwheel.h"
 #include "fakeserver.h"
 #include "settingsfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 
@@ -52,12 +54,17 @@ inline QList<QByteArray> refreshRequests(int volume)
             "CommandUser=" + QByteArray::number(volume) + ",122"};
 }
 
-// A started form connected to a fresh fake server, its start-up traffic cleared.
+// A started form connected to a fresh fake server, shown and active as the
+// user's window is when they click it.
 struct ConnectedForm
 {
     ErrorCollector errors;
     FakeServer server;
     std::unique_ptr<TfVeltrano> form;
+    // The wheels' clock (their tick count), moved only by the test: whether
+    // a press and its release fall in the same tick must not be left to the
+    // machine's speed. Glides still run on the wheels' real timer.
+    qint64 ticks = 1000;
 
     explicit ConnectedForm(bool repeat = false, bool shuffle = false, int volume = 100)
     {
@@ -66,7 +73,15 @@ struct ConnectedForm
             qFatal("fake server cannot listen");
         writeSettings(FakeServer::testAddress());
         form = std::make_unique<TfVeltrano>();
+        for (JogWheel *wheel : {form->JogTracking, form->JogVolume})
+            wheel->setTickSource([this] { return ticks; });
         form->show();
+        // Activation comes from the platform after the show, some time later:
+        // until then a click cannot give a wheel the keyboard focus, and a
+        // late activation would repaint and move the focus mid-test. A failed
+        // wait fails the running test (QVERIFY returns from the constructor).
+        form->activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(form.get()), "the form's window never became active");
     }
     ~ConnectedForm()
     {

@@ -3,26 +3,72 @@
 # checks that its tray icon gets embedded there. Usage: tray_smoke.sh BINARY
 set -eu
 binary="$1"
-if [ -z "${TRAY_SMOKE_INNER:-}" ]; then
-    export TRAY_SMOKE_INNER=1
-    exec xvfb-run -a -s "-screen 0 800x600x24" sh "$0" "$binary"
-fi
-
+app="" tray="" xvfb=""
 dir="$(mktemp -d)"
-trap 'kill $app $tray 2>/dev/null || true; rm -rf "$dir"' EXIT
+cleanup() {
+    kill $app $tray 2>/dev/null || true
+    # The server must be gone before the next run starts one: a dying
+    # server still holds the display's sockets, and that run's first
+    # clients would reach it instead of their own.
+    if [ -n "$xvfb" ]; then
+        kill $xvfb 2>/dev/null || true
+        wait $xvfb 2>/dev/null || true
+    fi
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# An X server of its own. It picks a free display itself and reports it once
+# it takes connections (-displayfd), so runs side by side (another build's
+# suite) never share or steal one, as xvfb-run -a can.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 150); do
+    [ -s "$dir/display" ] && break
+    sleep 0.2
+done
+if [ ! -s "$dir/display" ]; then
+    echo "Xvfb did not start"
+    cat "$dir/xvfb.log"
+    exit 1
+fi
+DISPLAY=":$(cat "$dir/display")"
+export DISPLAY
 cp "$binary" "$dir/Veltrano"
 # No host: the start-up connect fails and its error box stays open; the tray
 # icon is there all the same, from the moment the window's components exist.
 printf "[TfVeltrano]\r\nLine0='object fVeltrano: TfVeltrano'\r\nLine1='  Left = 20'\r\nLine2='  Top = 30'\r\nLine3='end'\r\n" > "$dir/Veltrano.ini"
 
-trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 &
-tray=$!
-sleep 1
+# The notification area first, as on a desktop: wait for its panel (a loaded
+# machine may take long to start it; 30 s is far beyond any normal start).
+# Now and then trayer fails to open the fresh display ("cannot open
+# display") and ends at once, although the server takes every other client;
+# it is this test's stage, not the program under test, so it gets a few
+# more starts.
+panel=""
+for _ in 1 2 3 4 5; do
+    trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 &
+    tray=$!
+    for _ in $(seq 1 150); do
+        if xwininfo -root -tree | grep -q '"panel"'; then
+            panel=yes
+            break
+        fi
+        kill -0 $tray 2>/dev/null || break
+        sleep 0.2
+    done
+    [ -n "$panel" ] && break
+done
+if [ -z "$panel" ]; then
+    echo "the notification area (trayer) did not start"
+    cat "$dir/xvfb.log"
+    exit 1
+fi
 QT_QPA_PLATFORM=xcb "$dir/Veltrano" &
 app=$!
 
 found=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
     # The panel's children are the embedded icons.
     if xwininfo -root -tree | awk '/"panel"/ {p=1; next} p && /children|child/ {next} p && /"Veltrano"/ {print; exit} p && /^     0x/ {p=0}' | grep -q Veltrano; then
         found=yes

@@ -304,6 +304,7 @@ private Q_SLOTS:
         QTest::mouseMove(form.JogVolume, QPoint(174, 12));
         QTest::mouseMove(form.JogVolume, QPoint(230, 12)); // beyond the end: held at the limit
         moves += 2;
+        f.ticks += 20;
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(174, 12));
         QTRY_VERIFY_WITH_TIMEOUT(!form.JogVolume->model().isGliding(), kGlideWaitMs);
         const QList<QByteArray> sent = f.server.requests();

@@ -39,7 +39,8 @@ private Q_SLOTS:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(exe, {});
         QVERIFY(program.waitForStarted());
-        QVERIFY(server.waitForRequests(4, 10000));
+        // The bounds only catch a hang: a loaded machine or a sanitizer build starts slowly.
+        QVERIFY(server.waitForRequests(4, 60000));
         QCOMPARE(server.requests(),
                  QList<QByteArray>({"CommandUser=0,251", "CommandUser=0,250", "CommandUser=-666,122",
                                     "CommandUser=200,122"}));
@@ -47,7 +48,7 @@ private Q_SLOTS:
 
         // Ending the session closes the window, which writes the settings.
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 

@@ -1,5 +1,6 @@
 #include "exception.h"
 #include "fakeserver.h"
+#include "processcounts.h"
 #include "replyexamples.h"
 #include "tcpclient.h"
 
@@ -18,21 +19,6 @@
 #include <memory>
 
 namespace {
-
-int entriesIn(const char *dir)
-{
-    return int(QDir(QString::fromLatin1(dir)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-}
-
-int openFds()
-{
-    return entriesIn("/proc/self/fd");
-}
-
-int threadCount()
-{
-    return entriesIn("/proc/self/task");
-}
 
 // Runs f and tells what it raised: the exception's type name and message.
 struct Failure

@@ -1,5 +1,6 @@
 #include "exception.h"
 #include "inifile.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -357,8 +358,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path()).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
     }
 
-    // Tests run as root, where permission bits stop nothing: these paths fail
-    // for every user.
+    // These paths fail for every user; the read-only folder for every user
+    // that its permission bits stop, so as root it runs as another user.
     void unwritablePlaces_data()
     {
         QTest::addColumn<QString>("name");
@@ -373,8 +374,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QStringList, keys);
-        if (name.startsWith(QStringLiteral("readonly")) && ::geteuid() == 0)
-            QSKIP("permission bits do not stop root");
+        if (name.startsWith(QStringLiteral("readonly")) && runsAsRoot()) {
+            const UnprivilegedRun run = runCaseUnprivileged();
+            QVERIFY2(run.passed, qPrintable(run.output));
+            return;
+        }
         writeBytes(m_dir.filePath(QStringLiteral("plainfile")), "untouched");
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
         const QString readOnly = m_dir.filePath(QStringLiteral("readonly"));

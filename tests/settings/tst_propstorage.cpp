@@ -2,6 +2,7 @@
 #include "exception.h"
 #include "inifile.h"
 #include "propstorage.h"
+#include "settingsfile.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -56,26 +57,9 @@ namespace {
 
 const QString Section = QStringLiteral("TfVeltrano");
 
-QStringList objectText(int left, int top, const QStringList &textLines)
-{
-    QStringList lines = {
-        QStringLiteral("object fVeltrano: TfVeltrano"),
-        QStringLiteral("  Left = %1").arg(left),
-        QStringLiteral("  Top = %1").arg(top),
-        QStringLiteral("  object AdvToolBarPager1: TAdvToolBarPager"),
-        QStringLiteral("    object AdvToolBarPager12: TAdvPage"),
-        QStringLiteral("      object AdvToolBar1: TAdvToolBar"),
-        QStringLiteral("        object leHost: TAdvEdit"),
-    };
-    lines += textLines;
-    lines += {QStringLiteral("        end"), QStringLiteral("      end"), QStringLiteral("    end"), QStringLiteral("  end"),
-              QStringLiteral("end")};
-    return lines;
-}
-
 QStringList hostLines(const QString &host, int left = 40, int top = 60)
 {
-    return objectText(left, top, {QStringLiteral("          Text = '") + host + QLatin1Char('\'')});
+    return settingsObjectLines(left, top, {QStringLiteral("          Text = '") + host + QLatin1Char('\'')});
 }
 
 Entries asKeys(const QStringList &lines)
@@ -197,7 +181,7 @@ private Q_SLOTS:
         m_window->leHost->setText(host);
         m_storage->SaveProps();
         QVERIFY(m_storage->SavedSinceLoad());
-        QCOMPARE(section(), asKeys(objectText(-5, 2000, textLines)));
+        QCOMPARE(section(), asKeys(settingsObjectLines(-5, 2000, textLines)));
 
         m_window->move(1, 1);
         m_window->leHost->setText(QStringLiteral("changed"));
@@ -217,7 +201,7 @@ private Q_SLOTS:
         m_storage->SaveProps();
         Entries expected = {{QStringLiteral("Foreign"), QStringLiteral("stays")}};
         const QString x64(64, QLatin1Char('x'));
-        QCOMPARE(section(), expected + asKeys(objectText(316, 124, {QStringLiteral("          Text = "),
+        QCOMPARE(section(), expected + asKeys(settingsObjectLines(316, 124, {QStringLiteral("          Text = "),
                                                                      QStringLiteral("            '") + x64 + QStringLiteral("' +"),
                                                                      QStringLiteral("            'x'")})));
 
@@ -292,7 +276,7 @@ private Q_SLOTS:
         QTest::newRow("only Left") << QStringList(lines).replaceInStrings(QStringLiteral("Top = 60"), QStringLiteral("Tag = 1"))
                                    << QString() << QPoint(40, 124) << QStringLiteral("h");
         QTest::newRow("wrong kinds and unknown properties skipped")
-            << objectText(40, 60, {QStringLiteral("          Text = 5"), QStringLiteral("          Color = clRed"),
+            << settingsObjectLines(40, 60, {QStringLiteral("          Text = 5"), QStringLiteral("          Color = clRed"),
                                    QStringLiteral("          Font.Name = 'x'")})
                    .replaceInStrings(QStringLiteral("Top = 60"), QStringLiteral("Top = 'x'"))
             << QString() << QPoint(40, 124) << untouched;
@@ -529,7 +513,7 @@ private Q_SLOTS:
         m_storage->SaveProps();
         QCOMPARE(m_manager->readLines(Section).mid(1, 2), (QStringList{QStringLiteral("  Left = 40"), QStringLiteral("  Top = 60")}));
 
-        writeBytes(path(), iniBytes(asKeys(objectText(70, 80, {QStringLiteral("          Text = 'm'")}))));
+        writeBytes(path(), iniBytes(asKeys(settingsObjectLines(70, 80, {QStringLiteral("          Text = 'm'")}))));
         m_storage->LoadProps();
         QCOMPARE(m_window->windowState(), state);
         QTest::qWait(20);

@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-// The settings section exactly as the program writes it, for a plain ASCII
-// host (no quote or character that the object text would encode).
-inline QByteArray settingsFileBytes(const QString &host, int left = 316, int top = 124)
+// The object text the program stores for its window, one entry per line:
+// the position, then the host box at its place in the tree with the lines
+// given for it (its Text property, as the object text writes it).
+inline QStringList settingsObjectLines(int left, int top, const QStringList &hostBoxLines)
 {
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("object fVeltrano: TfVeltrano"),
         QStringLiteral("  Left = %1").arg(left),
         QStringLiteral("  Top = %1").arg(top),
@@ -16,13 +17,18 @@ inline QByteArray settingsFileBytes(const QString &host, int left = 316, int top
         QStringLiteral("    object AdvToolBarPager12: TAdvPage"),
         QStringLiteral("      object AdvToolBar1: TAdvToolBar"),
         QStringLiteral("        object leHost: TAdvEdit"),
-        QStringLiteral("          Text = '%1'").arg(host),
-        QStringLiteral("        end"),
-        QStringLiteral("      end"),
-        QStringLiteral("    end"),
-        QStringLiteral("  end"),
-        QStringLiteral("end"),
     };
+    lines += hostBoxLines;
+    lines += {QStringLiteral("        end"), QStringLiteral("      end"), QStringLiteral("    end"), QStringLiteral("  end"),
+              QStringLiteral("end")};
+    return lines;
+}
+
+// The settings section exactly as the program writes it, for a plain ASCII
+// host (no quote or character that the object text would encode).
+inline QByteArray settingsFileBytes(const QString &host, int left = 316, int top = 124)
+{
+    const QStringList lines = settingsObjectLines(left, top, {QStringLiteral("          Text = '%1'").arg(host)});
     QByteArray out = "[TfVeltrano]\r\n";
     for (int i = 0; i < lines.size(); ++i)
         out += "Line" + QByteArray::number(i) + "='" + lines[i].toLatin1() + "'\r\n";

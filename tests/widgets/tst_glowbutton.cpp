@@ -36,7 +36,10 @@ void TestGlowButton::init()
     m_button->setCaption(QStringLiteral("Repeat"));
     m_button->setButtonStyle(GlowButton::bsCheck);
     m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    // Active, not only exposed: the tests check that a click gives no focus,
+    // which only a window that has the focus to give can show.
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
 }
 
 void TestGlowButton::cleanup()

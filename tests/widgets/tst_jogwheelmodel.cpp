@@ -525,5 +525,7 @@ void TestJogWheelModel::ticksNeeded_onlyWhileHeldOrGliding()
     QCOMPARE(model.value(), -2.0);
 }
 
-QTEST_APPLESS_MAIN(TestJogWheelModel)
+// Not QTEST_APPLESS_MAIN: it passes its variadic macro no argument, which
+// clang reports under -Wpedantic. An idle QCoreApplication costs nothing.
+QTEST_GUILESS_MAIN(TestJogWheelModel)
 #include "tst_jogwheelmodel.moc"

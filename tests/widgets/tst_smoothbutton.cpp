@@ -37,7 +37,10 @@ void TestSmoothButton::init()
     m_button->setCaption(QStringLiteral("Previous"));
     m_button->setAction(m_action);
     m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    // Active, not only exposed: the tests check that a click gives no focus,
+    // which only a window that has the focus to give can show.
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
 }
 
 void TestSmoothButton::cleanup()

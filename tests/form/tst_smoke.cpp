@@ -65,12 +65,8 @@ private Q_SLOTS:
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
-        if (xvfb.isEmpty() || xwininfo.isEmpty()) {
-            // QSKIP's variadic form trips clang's pedantic warnings.
-            QTest::qSkip("Xvfb and xwininfo (packages xvfb, x11-utils) are needed to read a window's title", __FILE__,
-                         __LINE__);
-            return;
-        }
+        if (xvfb.isEmpty() || xwininfo.isEmpty())
+            QSKIP("Xvfb and xwininfo (packages xvfb, x11-utils) are needed to read a window's title");
 
         // An X server of our own on a free display, which it names on its output.
         QProcess x;

@@ -11,6 +11,29 @@
 
 #include <csignal>
 
+// The built program copied under `name` into a folder of its own, with
+// `settings` as the settings file beside it, as a user would install it.
+struct InstalledProgram
+{
+    QTemporaryDir dir;
+    QString exe;
+    QString iniPath;
+
+    bool install(const QString &name, const QByteArray &settings)
+    {
+        exe = dir.filePath(name);
+        iniPath = dir.filePath(QStringLiteral("Veltrano.ini"));
+        QFile ini(iniPath);
+        return dir.isValid() && QFile::copy(QStringLiteral(VELTRANO_BINARY), exe) && ini.open(QIODevice::WriteOnly)
+               && ini.write(settings) == settings.size();
+    }
+    QByteArray savedSettings() const
+    {
+        QFile ini(iniPath);
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }
+};
+
 // Starts the real program as a user would: from a folder of its own, with its
 // settings file beside it, against the fake command server.
 class TestSmoke final : public QObject
@@ -24,20 +47,15 @@ private Q_SLOTS:
         server.setPlayerState(true, true, 200);
         QVERIFY(server.listen());
 
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString exe = dir.filePath(QStringLiteral("Veltrano"));
-        QVERIFY(QFile::copy(QStringLiteral(VELTRANO_BINARY), exe));
-        QFile ini(dir.filePath(QStringLiteral("Veltrano.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
         const QByteArray host = FakeServer::testAddress().toLatin1();
-        ini.write("[Other]\r\nkeep=me\r\n" + settingsFileBytes(QString::fromLatin1(host), 120, 130));
-        ini.close();
+        InstalledProgram installed;
+        QVERIFY(installed.install(QStringLiteral("Veltrano"),
+                                  "[Other]\r\nkeep=me\r\n" + settingsFileBytes(QString::fromLatin1(host), 120, 130)));
 
         QProcess program;
         program.setWorkingDirectory(QDir::tempPath());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(exe, {});
+        program.start(installed.exe, {});
         QVERIFY(program.waitForStarted());
         // The bounds only catch a hang: a loaded machine or a sanitizer build starts slowly.
         QVERIFY(server.waitForRequests(4, 60000));
@@ -52,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        const QByteArray saved = ini.readAll();
+        const QByteArray saved = installed.savedSettings();
         QVERIFY(saved.startsWith("[Other]\r\nkeep=me\r\n"));
         QVERIFY(saved.contains("Line1='  Left = 120'"));
         QVERIFY(saved.contains("Line7='          Text = '" + host + "''"));
@@ -80,14 +97,8 @@ private Q_SLOTS:
 
         FakeServer server;
         QVERIFY(server.listen());
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString exe = dir.filePath(QStringLiteral("ABC.DEF"));
-        QVERIFY(QFile::copy(QStringLiteral(VELTRANO_BINARY), exe));
-        QFile ini(dir.filePath(QStringLiteral("Veltrano.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(settingsFileBytes(FakeServer::testAddress(), 316, 124));
-        ini.close();
+        InstalledProgram installed;
+        QVERIFY(installed.install(QStringLiteral("ABC.DEF"), settingsFileBytes(FakeServer::testAddress(), 316, 124)));
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,9 +107,9 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VELTRANO_LSAN_SUPPRESSIONS));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(exe, {});
+        program.start(installed.exe, {});
         QVERIFY(program.waitForStarted());
-        QVERIFY(server.waitForRequests(4, 10000));
+        QVERIFY(server.waitForRequests(4, 60000));
 
         // The main window (450 x 137) carries the application title, "Abc".
         const auto mainWindowTitle = [&] {
@@ -131,25 +142,19 @@ private Q_SLOTS:
         server.setDrip(1, 4000);
         QVERIFY(server.listen());
 
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString exe = dir.filePath(QStringLiteral("Veltrano"));
-        QVERIFY(QFile::copy(QStringLiteral(VELTRANO_BINARY), exe));
-        const QString iniPath = dir.filePath(QStringLiteral("Veltrano.ini"));
-        QFile ini(iniPath);
-        QVERIFY(ini.open(QIODevice::WriteOnly));
         const QByteArray host = FakeServer::testAddress().toLatin1();
+        InstalledProgram installed;
         // Spaced as the program's own save never spaces it: the canonical
         // line afterwards shows that the save ran.
-        ini.write(settingsFileBytes(QString::fromLatin1(host), 140, 150).replace("Left = ", "Left =   "));
-        ini.close();
+        QVERIFY(installed.install(QStringLiteral("Veltrano"),
+                                  settingsFileBytes(QString::fromLatin1(host), 140, 150).replace("Left = ", "Left =   ")));
 
         QProcess program;
         program.setWorkingDirectory(QDir::tempPath());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(exe, {});
+        program.start(installed.exe, {});
         QVERIFY(program.waitForStarted());
-        QVERIFY(server.waitForRequests(1, 10000));
+        QVERIFY(server.waitForRequests(1, 60000));
         QTest::qSleep(1000); // well into the wait for the first reply
 
         QElapsedTimer timer;
@@ -162,8 +167,7 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(server.requests(), QList<QByteArray>{"CommandUser=0,251"});
 
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        const QByteArray saved = ini.readAll();
+        const QByteArray saved = installed.savedSettings();
         QVERIFY2(saved.contains("Line1='  Left = 140'\r\n"), saved.constData());
         QVERIFY(saved.contains("Line7='          Text = '" + host + "''\r\n"));
     }

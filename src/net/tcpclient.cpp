@@ -42,12 +42,15 @@ struct ConnectAttempt
     int fd = -1;
     sockaddr_in peer{};
     int error = 0;
+    // Set just before connect() is called: the time-out counts from there.
+    std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
 };
 
 void runConnect(ConnectAttempt *attempt)
 {
     int err = 0;
+    attempt->started.store(true, std::memory_order_release);
     if (::connect(attempt->fd, reinterpret_cast<const sockaddr *>(&attempt->peer), sizeof attempt->peer) != 0) {
         err = errno;
         if (err == EINTR) {
@@ -303,6 +306,11 @@ struct TcpClient::Private
             throw EConnectionError(QStringLiteral("Thread creation error: %1")
                                        .arg(QString::fromLocal8Bit(std::strerror(e.code().value()))));
         }
+        // The bound is for the connect itself, not for the system's start of
+        // a thread: on a busy machine the worker may get its first slice of
+        // processor time only after the time-out would otherwise be over.
+        while (!attempt.started.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         const Clock::time_point start = Clock::now();
 
         bool finished = false;

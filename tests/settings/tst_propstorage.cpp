@@ -508,7 +508,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->setWindowState(state);
         QTRY_COMPARE(m_window->windowState(), state);
-        QTest::qWait(20);
+        // The maximised geometry arrives after the state: wait until the
+        // window fills the screen's available area.
+        if (state == Qt::WindowMaximized)
+            QTRY_COMPARE(m_window->frameGeometry(), m_window->screen()->availableGeometry());
         const QRect stateGeometry = m_window->geometry();
         m_storage->SaveProps();
         QCOMPARE(m_manager->readLines(Section).mid(1, 2), (QStringList{QStringLiteral("  Left = 40"), QStringLiteral("  Top = 60")}));
@@ -516,7 +519,8 @@ private Q_SLOTS:
         writeBytes(path(), iniBytes(asKeys(settingsObjectLines(70, 80, {QStringLiteral("          Text = 'm'")}))));
         m_storage->LoadProps();
         QCOMPARE(m_window->windowState(), state);
-        QTest::qWait(20);
+        // Nothing queued by the load may change the state afterwards.
+        QCoreApplication::processEvents();
         QCOMPARE(m_window->windowState(), state);
         // A minimised window keeps its restored geometry as its geometry.
         if (state == Qt::WindowMaximized)

@@ -24,13 +24,6 @@ namespace {
 // 15.625 ms).
 constexpr int kGlideWaitMs = 30000;
 
-// Keyboard focus counts only in the active window.
-bool activate(QWidget *window)
-{
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
-}
-
 QTimer *timerOf(JogWheel *wheel)
 {
     return wheel->findChild<QTimer *>(QStringLiteral("jogWheelTimer"));
@@ -39,13 +32,6 @@ QTimer *timerOf(JogWheel *wheel)
 bool idle(JogWheel *wheel)
 {
     return !wheel->model().isDragging() && !wheel->model().isGliding() && !timerOf(wheel)->isActive();
-}
-
-// Press and release on a wheel always fall on different ticks, as a hand's do.
-void pinTicks(JogWheel *wheel)
-{
-    auto clock = std::make_shared<qint64>(0);
-    wheel->setTickSource([clock] { return *clock += 10; });
 }
 
 } // namespace
@@ -244,11 +230,10 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 0); // volume 0: the wheel stands at -87.5
         TfVeltrano &form = *f.form;
-        pinTicks(form.JogVolume);
-        pinTicks(form.JogTracking);
         f.server.clearReceived();
         // A short click on the right half of the volume wheel: value + 1, then the glide's arrival.
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
+        f.ticks += 20; // a hand's click: the release falls on a later tick
         QTest::mouseRelease(form.JogVolume, Qt::LeftButton, {}, QPoint(150, 12));
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 2, kGlideWaitMs);
         QCOMPARE(f.server.requests().value(0), QByteArray("CommandUser=1,122"));
@@ -262,6 +247,7 @@ private Q_SLOTS:
         // Tracking: a click on the left half steps backward.
         f.server.clearReceived();
         QTest::mousePress(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
+        f.ticks += 20;
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(20, 12));
         QTRY_VERIFY_WITH_TIMEOUT(!f.server.requests().isEmpty(), kGlideWaitMs);
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40144"));
@@ -273,7 +259,8 @@ private Q_SLOTS:
         for (int x = 92; x <= 112; x += 5)
             QTest::mouseMove(form.JogTracking, QPoint(x, 12));
         QCOMPARE(f.server.requests(), QList<QByteArray>(5, "Command=40148"));
-        // Released, it glides back to its rest point.
+        // Released a moment later, it glides back to its rest point.
+        f.ticks += 20;
         QTest::mouseRelease(form.JogTracking, Qt::LeftButton, {}, QPoint(112, 12));
         QTRY_COMPARE_WITH_TIMEOUT(form.JogTracking->value(), 0.0, kGlideWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!form.JogTracking->model().isGliding(), kGlideWaitMs);
@@ -295,7 +282,6 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 0);
         TfVeltrano &form = *f.form;
-        QVERIFY(activate(&form));
         f.server.clearReceived();
         QTest::mousePress(form.JogVolume, Qt::LeftButton, {}, QPoint(0, 12));
         int moves = 0;
@@ -334,7 +320,6 @@ private Q_SLOTS:
     {
         ConnectedForm f(false, false, 100);
         TfVeltrano &form = *f.form;
-        QVERIFY(activate(&form));
         QWindow *window = form.windowHandle();
         const double volume = form.JogVolume->value();
         f.server.clearReceived();
@@ -376,7 +361,6 @@ private Q_SLOTS:
         ConnectedForm f;
         TfVeltrano &form = *f.form;
         JogWheel *wheel = form.JogTracking;
-        QVERIFY(activate(&form));
         f.server.clearReceived();
         f.server.closeAfterRequests(1);
 
@@ -411,8 +395,9 @@ private Q_SLOTS:
         Application::guard([&] { form.bConnectClick(form.bConnect); });
         QVERIFY(form.IdTCPClient->connected());
         f.server.clearReceived();
-        pinTicks(wheel);
-        QTest::mouseClick(wheel, Qt::LeftButton, {}, QPoint(120, 12));
+        QTest::mousePress(wheel, Qt::LeftButton, {}, QPoint(120, 12));
+        f.ticks += 20;
+        QTest::mouseRelease(wheel, Qt::LeftButton, {}, QPoint(120, 12));
         QTRY_VERIFY_WITH_TIMEOUT(idle(wheel), kGlideWaitMs);
         QCOMPARE(wheel->value(), 0.0);
         QCOMPARE(f.server.requests().value(0), QByteArray("Command=40148"));
@@ -433,7 +418,6 @@ private Q_SLOTS:
         ConnectedForm f;
         TfVeltrano &form = *f.form;
         JogWheel *wheel = form.JogTracking;
-        pinTicks(wheel);
         f.server.clearReceived();
         f.server.queueReply(QByteArray(16385, 'x') + "\r\n");
 
@@ -442,6 +426,7 @@ private Q_SLOTS:
             QTest::mouseMove(wheel, QPoint(130, 12));
             QTest::mouseMove(wheel, QPoint(140, 12));
         }
+        f.ticks += 20;
         QTest::mouseRelease(wheel, Qt::LeftButton, {}, QPoint(drag ? 140 : 120, 12));
         QCOMPARE(f.errors.takeAll(), QStringList(QStringLiteral("Max line length exceeded.")));
         QVERIFY(idle(wheel));
@@ -465,7 +450,6 @@ private Q_SLOTS:
         QFETCH(bool, viaTray);
         ConnectedForm f;
         TfVeltrano &form = *f.form;
-        QVERIFY(activate(&form));
         const auto showHide = [&] {
             if (viaTray)
                 form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);

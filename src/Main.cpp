@@ -3,6 +3,7 @@
 #include "appicon.h"
 #include "application.h"
 #include "convert.h"
+#include "executable.h"
 #include "glowbutton.h"
 #include "labels.h"
 #include "menuitem.h"
@@ -380,10 +381,13 @@ TfVeltrano::~TfVeltrano()
 
 void TfVeltrano::FormCreate(QObject *)
 {
-    IniPropStorageManEh1->setIniFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/Veltrano.ini"));
     // The port is set before the settings load, so that a settings file that
     // cannot be read does not leave the Connect button dialling port 0.
     IdTCPClient->setPort(serverPort);
+    // Beside the program, whatever its folder is called; there is no other
+    // place to fall back on.
+    const QByteArray program = executablePath();
+    IniPropStorageManEh1->setIniFileName(program.left(program.lastIndexOf('/') + 1) + "Veltrano.ini");
     PropStorageEh1->LoadProps();
     IdTCPClient->setHost(leHost->text());
     bConnectClick(this);

@@ -2,11 +2,7 @@
 
 #include "exception.h"
 
-#include <QDir>
 #include <QFile>
-#include <QByteArrayView>
-#include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -14,18 +10,22 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <utility>
 
 namespace {
 
-std::function<void(const QString &)> &beforeRenameHook()
+std::function<void(const QByteArray &)> &beforeRenameHook()
 {
-    static std::function<void(const QString &)> hook;
+    static std::function<void(const QByteArray &)> hook;
     return hook;
 }
 
@@ -34,32 +34,27 @@ bool sameName(QByteArrayView stored, const QString &wanted)
     return QLatin1String(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
-// Where a name lies within its line, for lines that keep only a view.
-struct NameSpan
+QString folded(QByteArrayView latin1)
 {
-    qsizetype start = 0;
-    qsizetype size = 0;
-};
-
-NameSpan spanOf(QByteArrayView line, QByteArrayView part)
-{
-    return {part.data() - line.data(), part.size()};
+    return QString::fromLatin1(latin1).toCaseFolded();
 }
 
-// Views keep the classification of large files free of copies.
-bool parseSectionHeader(QByteArrayView line, NameSpan *name)
+// A section header is "[name]" after optional blanks; an unclosed one runs to
+// the end of the line.
+bool parseSectionHeader(QByteArrayView line, QByteArrayView *name)
 {
     const QByteArrayView t = line.trimmed();
     if (!t.startsWith('['))
         return false;
     const qsizetype close = t.indexOf(']');
-    *name = spanOf(line, t.sliced(1, (close < 0 ? t.size() : close) - 1).trimmed());
+    if (name)
+        *name = t.sliced(1, (close < 0 ? t.size() : close) - 1).trimmed();
     return true;
 }
 
 // A key line is "name=value"; comment lines (";") and lines without "=" are
 // kept in the file but are no keys.
-bool parseKeyLine(QByteArrayView line, NameSpan *name, QByteArray *value)
+bool parseKeyLine(QByteArrayView line, QByteArrayView *name, QByteArrayView *value)
 {
     const QByteArrayView t = line.trimmed();
     if (t.isEmpty() || t.front() == ';' || t.front() == '[')
@@ -71,9 +66,9 @@ bool parseKeyLine(QByteArrayView line, NameSpan *name, QByteArray *value)
     if (key.isEmpty())
         return false;
     if (name)
-        *name = spanOf(line, key);
+        *name = key;
     if (value)
-        *value = t.sliced(eq + 1).trimmed().toByteArray();
+        *value = t.sliced(eq + 1).trimmed();
     return true;
 }
 
@@ -82,12 +77,12 @@ bool isBlank(QByteArrayView text)
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
-QString unquote(const QByteArray &value)
+QString unquote(QByteArrayView value)
 {
     if (value.size() >= 2) {
         const char first = value.front();
         if ((first == '\'' || first == '"') && value.back() == first)
-            return QString::fromLatin1(value.mid(1, value.size() - 2));
+            return QString::fromLatin1(value.sliced(1, value.size() - 2));
     }
     return QString::fromLatin1(value);
 }
@@ -105,26 +100,39 @@ bool isLatin1Without(const QString &text, const char *forbidden)
     return true;
 }
 
+using Pieces = std::vector<QByteArrayView>;
+
+qsizetype totalSize(const Pieces &pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    return size;
+}
+
 // The temporary file of a writer that died before its rename would stay for
 // good; the next writer removes those whose process is gone.
 void removeStaleTemporaries(const QByteArray &dir, const QByteArray &base)
 {
-    const QString prefix = QLatin1Char('.') + QFile::decodeName(base) + QStringLiteral(".tmp");
-    const QDir folder(QFile::decodeName(dir));
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
+    const QByteArray prefix = '.' + base + ".tmp";
+    DIR *folder = ::opendir(dir.constData());
+    if (!folder)
+        return;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArrayView name(entry->d_name);
         if (!name.startsWith(prefix))
             continue;
-        const QString rest = name.mid(prefix.size());
-        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        const QByteArrayView rest = name.sliced(prefix.size());
+        const qsizetype dot = rest.indexOf('.');
         bool ok = false;
-        const qint64 pid = dot > 0 ? rest.left(dot).toLongLong(&ok) : 0;
+        const qint64 pid = dot > 0 ? rest.first(dot).toLongLong(&ok) : 0;
         if (!ok || pid <= 0 || pid == ::getpid())
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
-        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
+    ::closedir(folder);
 }
 
 // Closes a descriptor on every way out.
@@ -183,17 +191,95 @@ std::optional<QByteArray> finalTarget(QByteArray path)
     return std::nullopt;
 }
 
-bool writeAllAt(int fd, const char *data, qsizetype size, off_t offset)
+// Writes the pieces one after the other from the offset, with as few system
+// calls as the system allows: one, for pieces that fit its vector limit.
+bool writeAllAt(int fd, const Pieces &pieces, off_t offset)
 {
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty())
+            vectors.push_back({const_cast<char *>(piece.data()), static_cast<size_t>(piece.size())});
+    }
+    size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = static_cast<int>(std::min<size_t>(vectors.size() - first, IOV_MAX));
+        const ssize_t n = ::pwritev(fd, vectors.data() + first, count, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        done += n;
+        offset += n;
+        // Skip what went out; a piece cut half way resumes where it stopped.
+        size_t done = static_cast<size_t>(n);
+        while (first < vectors.size() && done >= vectors[first].iov_len)
+            done -= vectors[first++].iov_len;
+        if (done > 0) {
+            vectors[first].iov_base = static_cast<char *>(vectors[first].iov_base) + done;
+            vectors[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+// The names of a file's extended attributes, each ended by a NUL; empty where
+// the file system keeps none.
+std::optional<QByteArray> attributeNames(int fd)
+{
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+        QByteArray names(size, Qt::Uninitialized);
+        const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, names.data(), static_cast<size_t>(size));
+        if (got >= 0) {
+            names.truncate(got);
+            return names;
+        }
+        if (errno != ERANGE) // ERANGE: the list grew meanwhile
+            return std::nullopt;
+    }
+}
+
+QList<QByteArrayView> splitNames(const QByteArray &names)
+{
+    QList<QByteArrayView> list;
+    for (qsizetype at = 0; at < names.size();) {
+        const qsizetype end = names.indexOf('\0', at);
+        const qsizetype stop = end < 0 ? names.size() : end;
+        if (stop > at)
+            list.append(QByteArrayView(names).sliced(at, stop - at));
+        at = stop + 1;
+    }
+    return list;
+}
+
+// Gives the new file exactly the extended attributes of the old one: the
+// POSIX ACL (system.posix_acl_access) is one of them. Those the folder's
+// default ACL gave the new file go, unless the old one has them too. False
+// when one cannot be copied, as user.* on some file systems, or trusted.*
+// and security.* for an ordinary user.
+bool copyAttributes(int from, int to)
+{
+    const std::optional<QByteArray> names = attributeNames(from);
+    const std::optional<QByteArray> present = attributeNames(to);
+    if (!names || !present)
+        return false;
+    const QList<QByteArrayView> wanted = splitNames(*names);
+    for (const QByteArrayView name : splitNames(*present)) {
+        if (!wanted.contains(name) && ::fremovexattr(to, name.toByteArray().constData()) != 0)
+            return false;
+    }
+    for (const QByteArrayView name : wanted) {
+        const QByteArray key = name.toByteArray();
+        const ssize_t size = ::fgetxattr(from, key.constData(), nullptr, 0);
+        if (size < 0)
+            return false;
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t got = size == 0 ? 0 : ::fgetxattr(from, key.constData(), value.data(), static_cast<size_t>(size));
+        if (got != size || ::fsetxattr(to, key.constData(), value.constData(), static_cast<size_t>(size), 0) != 0)
+            return false;
     }
     return true;
 }
@@ -203,9 +289,9 @@ enum class Replaced { Done, Failed, NotHere };
 // The whole new content goes to a fresh file beside the target, is synced,
 // and only then replaces the target in one rename: readers and a crash see
 // either the old file or the new one, never a mixture. NotHere: this road is
-// closed (no new file in the folder, an owner the replacement cannot keep, a
-// rename refused) and nothing has changed.
-Replaced replaceAtomically(const QByteArray &target, const struct stat *existing, const QByteArray &data)
+// closed (no new file in the folder, an owner, group or attribute the
+// replacement cannot keep, a rename refused) and nothing has changed.
+Replaced replaceAtomically(const QByteArray &target, int existing, const struct stat *old, const Pieces &data)
 {
     const QByteArray dir = folderOf(target);
     const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
@@ -223,24 +309,25 @@ Replaced replaceAtomically(const QByteArray &target, const struct stat *existing
     Fd file(fd);
     const auto drop = [&temp] { ::unlink(temp.constData()); };
 
-    if (existing) {
-        // The replacement must look like the file it replaces: its mode, its
-        // owner and its group. Where they cannot be kept, this is no road.
+    if (old) {
+        // The replacement must look like the file it replaces: owner and group
+        // first (a change of owner clears the set-id bits), then the
+        // attributes, then the mode. Where one cannot be kept, this is no road.
         struct stat st = {};
-        if (::fchmod(fd, existing->st_mode & 07777) != 0
-            || (::fchown(fd, existing->st_uid, existing->st_gid) != 0
-                && (::fstat(fd, &st) != 0 || st.st_uid != existing->st_uid || st.st_gid != existing->st_gid))) {
+        if ((::fchown(fd, old->st_uid, old->st_gid) != 0
+             && (::fstat(fd, &st) != 0 || st.st_uid != old->st_uid || st.st_gid != old->st_gid))
+            || !copyAttributes(existing, fd) || ::fchmod(fd, old->st_mode & 07777) != 0) {
             drop();
             return Replaced::NotHere;
         }
     }
     // From here on a failure is the disk's, which no other road would escape.
-    if (!writeAllAt(fd, data.constData(), data.size(), 0) || ::fsync(fd) != 0 || !file.close()) {
+    if (!writeAllAt(fd, data, 0) || ::fsync(fd) != 0 || !file.close()) {
         drop();
         return Replaced::Failed;
     }
     if (beforeRenameHook())
-        beforeRenameHook()(QFile::decodeName(temp));
+        beforeRenameHook()(temp);
     if (::rename(temp.constData(), target.constData()) != 0) {
         drop();
         return Replaced::NotHere;
@@ -261,29 +348,31 @@ Replaced replaceAtomically(const QByteArray &target, const struct stat *existing
 // lines. What this road cannot promise: a write that the system carries out
 // in several steps (a file larger than a memory page) can be cut by a kill
 // half way, and a power cut before the sync can leave any mixture.
-bool writeInPlace(int fd, qint64 oldSize, const QByteArray &data)
+bool writeInPlace(int fd, qint64 oldSize, Pieces data)
 {
-    if (data.size() > oldSize && ::posix_fallocate(fd, 0, data.size()) != 0)
+    const qsizetype size = totalSize(data);
+    if (size > oldSize && ::posix_fallocate(fd, 0, size) != 0)
         return false;
-    QByteArray padded = data;
-    if (oldSize > data.size())
-        padded.append(static_cast<qsizetype>(oldSize - data.size()), '\n');
-    return writeAllAt(fd, padded.constData(), padded.size(), 0) && ::ftruncate(fd, data.size()) == 0
-        && ::fsync(fd) == 0;
+    QByteArray padding;
+    if (oldSize > size) {
+        padding = QByteArray(static_cast<qsizetype>(oldSize - size), '\n');
+        data.push_back(padding);
+    }
+    return writeAllAt(fd, data, 0) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
 }
 
-// Writes the whole content where a write through fileName would land.
-bool writeSettingsFile(const QString &fileName, const QByteArray &data)
+// Writes the whole content where a write through the path would land.
+bool writeSettingsFile(const QByteArray &path, const Pieces &data)
 {
-    const std::optional<QByteArray> target = finalTarget(QFile::encodeName(fileName));
-    if (!target || target->endsWith('/'))
+    const std::optional<QByteArray> target = finalTarget(path);
+    if (!target || target->isEmpty() || target->endsWith('/'))
         return false;
     struct stat st = {};
     if (::lstat(target->constData(), &st) != 0) {
         if (errno != ENOENT)
             return false;
         // A new file: only the temporary road makes one.
-        return replaceAtomically(*target, nullptr, data) == Replaced::Done;
+        return replaceAtomically(*target, -1, nullptr, data) == Replaced::Done;
     }
     if (!S_ISREG(st.st_mode))
         return false;
@@ -296,7 +385,7 @@ bool writeSettingsFile(const QString &fileName, const QByteArray &data)
         return false;
     // Replacing a file with several names would cut it off from the others.
     if (st.st_nlink == 1) {
-        switch (replaceAtomically(*target, &st, data)) {
+        switch (replaceAtomically(*target, file.get(), &st, data)) {
         case Replaced::Done:
             return true;
         case Replaced::Failed:
@@ -310,15 +399,15 @@ bool writeSettingsFile(const QString &fileName, const QByteArray &data)
 
 } // namespace
 
-IniFile::IniFile(const QString &fileName)
-    : m_fileName(fileName)
+IniFile::IniFile(const QByteArray &path)
+    : m_path(path)
 {
-    if (fileName.isEmpty()) {
+    if (path.isEmpty()) {
         m_writable = false;
         return;
     }
     // Non-blocking, so that a FIFO in the file's place cannot hang us.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A missing file is an empty one; anything else we cannot read must
         // not be overwritten with only what we know.
@@ -355,95 +444,71 @@ IniFile::IniFile(const QString &fileName)
         data.truncate(got);
     }
     ::close(fd);
-    if (!ok) {
+    // A UTF-16 file (either byte order; UTF-32 begins like one) would read as
+    // junk and take 8-bit lines as junk: it is left as it is.
+    if (!ok || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         m_writable = false;
         return;
     }
 
-    // An editor's UTF-8 byte order mark is no part of the first line; it is
-    // written back in front of everything.
-    qsizetype start = 0;
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        m_byteOrderMark = true;
-        start = 3;
-    }
+    // An editor's UTF-8 byte order mark is no part of the first line; it
+    // stays in front of everything.
+    if (data.startsWith("\xEF\xBB\xBF"))
+        m_start = 3;
     m_data = std::move(data);
     const char *const bytes = m_data.constData();
-    while (start < m_data.size()) {
-        const qsizetype nl = m_data.indexOf('\n', start);
-        qsizetype end = nl < 0 ? m_data.size() : nl;
-        Eol eol = nl < 0 ? Eol::None : Eol::Lf;
-        if (nl >= 0 && end > start && bytes[end - 1] == '\r') {
-            --end;
-            eol = Eol::CrLf;
-        }
-        Line line = makeLine(QByteArray::fromRawData(bytes + start, end - start), eol);
-        if (line.kind == Kind::Blank && !m_lines.isEmpty() && m_lines.back().kind == Kind::Blank) {
-            // Still a view: the run grows to end where this line ends.
-            Line &run = m_lines.back();
-            const char *from = run.text.constData();
-            run.text = QByteArray::fromRawData(from, bytes + end - from);
-            run.eol = eol;
-        } else {
-            m_lines.append(std::move(line));
-        }
-        start = nl < 0 ? m_data.size() : nl + 1;
+    const qsizetype size = m_data.size();
+    for (qsizetype at = m_start; at < size;) {
+        const void *nl = std::memchr(bytes + at, '\n', static_cast<size_t>(size - at));
+        const qsizetype end = nl ? static_cast<const char *>(nl) - bytes : size;
+        qsizetype first = at;
+        while (first < end && std::isspace(static_cast<unsigned char>(bytes[first])))
+            ++first;
+        if (first < end && bytes[first] == '[')
+            m_sections.push_back(static_cast<quint32>(at));
+        at = end + 1;
     }
 }
 
-IniFile::Line IniFile::makeLine(QByteArray text, Eol eol)
+QString IniFile::displayPath() const
 {
-    Line line;
-    NameSpan name;
-    if (parseSectionHeader(text, &name))
-        line.kind = Kind::Section;
-    else if (parseKeyLine(text, &name, nullptr))
-        line.kind = Kind::Key;
-    else
-        line.kind = isBlank(text) ? Kind::Blank : Kind::Other;
-    line.nameStart = static_cast<quint32>(name.start);
-    line.nameSize = static_cast<quint32>(name.size);
-    line.text = std::move(text);
-    line.eol = eol;
-    return line;
+    return QFile::decodeName(m_path);
 }
 
-IniFile::Range IniFile::findSection(const QString &section) const
+QByteArrayView IniFile::lineAt(qsizetype offset, qsizetype *next) const
 {
-    Range range;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const Line &line = m_lines.at(i);
-        if (line.kind != Kind::Section)
+    const qsizetype size = m_data.size();
+    const char *const bytes = m_data.constData();
+    const void *nl = std::memchr(bytes + offset, '\n', static_cast<size_t>(size - offset));
+    qsizetype end = nl ? static_cast<const char *>(nl) - bytes : size;
+    *next = nl ? end + 1 : size;
+    if (nl && end > offset && bytes[end - 1] == '\r')
+        --end;
+    return QByteArrayView(bytes + offset, end - offset);
+}
+
+IniFile::Section IniFile::findSection(const QString &name) const
+{
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        Section section;
+        section.header = m_sections[i];
+        QByteArrayView found;
+        if (!parseSectionHeader(lineAt(section.header, &section.body), &found) || !sameName(found, name))
             continue;
-        if (range.header >= 0) {
-            range.end = i;
-            return range;
-        }
-        if (sameName(line.name(), section))
-            range.header = i;
+        section.end = i + 1 < m_sections.size() ? qsizetype(m_sections[i + 1]) : m_data.size();
+        return section;
     }
-    if (range.header >= 0)
-        range.end = static_cast<int>(m_lines.size());
-    return range;
-}
-
-int IniFile::findKey(const Range &range, const QString &key) const
-{
-    for (int i = range.header + 1; i < range.end; ++i) {
-        const Line &line = m_lines.at(i);
-        if (line.kind == Kind::Key && sameName(line.name(), key))
-            return i;
-    }
-    return -1;
+    return {};
 }
 
 QStringList IniFile::readSection(const QString &section) const
 {
     QStringList keys;
-    const Range range = findSection(section);
-    for (int i = range.header + 1; i < range.end; ++i) {
-        if (m_lines.at(i).kind == Kind::Key)
-            keys.append(QString::fromLatin1(m_lines.at(i).name().toByteArray()));
+    const Section range = findSection(section);
+    QByteArrayView name;
+    for (qsizetype at = range.body, next = 0; range.header >= 0 && at < range.end; at = next) {
+        if (parseKeyLine(lineAt(at, &next), &name, nullptr))
+            keys.append(QString::fromLatin1(name));
     }
     return keys;
 }
@@ -451,39 +516,24 @@ QStringList IniFile::readSection(const QString &section) const
 QList<QPair<QString, QString>> IniFile::readSectionValues(const QString &section) const
 {
     QList<QPair<QString, QString>> entries;
-    const Range range = findSection(section);
-    NameSpan name;
-    QByteArray value;
-    for (int i = range.header + 1; i < range.end; ++i) {
-        const Line &line = m_lines.at(i);
-        if (line.kind == Kind::Key && parseKeyLine(line.text, &name, &value))
-            entries.append({QString::fromLatin1(line.name().toByteArray()), unquote(value)});
+    const Section range = findSection(section);
+    QByteArrayView name;
+    QByteArrayView value;
+    for (qsizetype at = range.body, next = 0; range.header >= 0 && at < range.end; at = next) {
+        if (parseKeyLine(lineAt(at, &next), &name, &value))
+            entries.append({QString::fromLatin1(name), unquote(value)});
     }
     return entries;
 }
 
-bool IniFile::sectionExists(const QString &section) const
+IniFile::SectionChanges &IniFile::changesOf(const QString &section)
 {
-    return findSection(section).header >= 0;
-}
-
-bool IniFile::valueExists(const QString &section, const QString &key) const
-{
-    const Range range = findSection(section);
-    return range.header >= 0 && findKey(range, key) >= 0;
-}
-
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
-{
-    const Range range = findSection(section);
-    if (range.header < 0)
-        return defaultValue;
-    const int index = findKey(range, key);
-    if (index < 0)
-        return defaultValue;
-    QByteArray value;
-    parseKeyLine(m_lines.at(index).text, nullptr, &value);
-    return unquote(value);
+    for (SectionChanges &changes : m_changes) {
+        if (changes.name.compare(section, Qt::CaseInsensitive) == 0)
+            return changes;
+    }
+    m_changes.push_back({section, {}, {}});
+    return m_changes.back();
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
@@ -496,141 +546,154 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         && isLatin1Without(value, "\r\n");
     if (!valid)
         failWrite();
-
-    const Eol eol = !m_lines.isEmpty() && m_lines.front().eol != Eol::None ? m_lines.front().eol : Eol::CrLf;
-    // Each change remembers how to take itself back, so a failed write leaves
-    // the object matching the file without copying every line first.
-    std::function<void()> undo;
-    const Range range = findSection(section);
-    if (range.header < 0) {
-        const qsizetype size = m_lines.size();
-        const Eol lastEol = m_lines.isEmpty() ? Eol::None : m_lines.back().eol;
-        if (!m_lines.isEmpty() && m_lines.back().eol == Eol::None)
-            m_lines.back().eol = eol;
-        m_lines.append(makeLine('[' + section.toLatin1() + ']', eol));
-        m_lines.append(makeLine(key.toLatin1() + '=' + value.toLatin1(), eol));
-        undo = [this, size, lastEol] {
-            m_lines.resize(size);
-            if (!m_lines.isEmpty())
-                m_lines.back().eol = lastEol;
-        };
-    } else if (const int index = findKey(range, key); index >= 0) {
-        Line &line = m_lines[index];
-        undo = [this, index, saved = line] { m_lines[index] = saved; };
-        line = makeLine(line.name().toByteArray() + '=' + value.toLatin1(), line.eol);
-    } else {
-        // After the section's last non-blank line, so blank separators stay
-        // between sections.
-        int after = range.header;
-        for (int i = range.header + 1; i < range.end; ++i) {
-            if (m_lines.at(i).kind != Kind::Blank)
-                after = i;
-        }
-        undo = [this, after, afterEol = m_lines.at(after).eol] {
-            m_lines.removeAt(after + 1);
-            m_lines[after].eol = afterEol;
-        };
-        if (m_lines.at(after).eol == Eol::None)
-            m_lines[after].eol = eol;
-        m_lines.insert(after + 1, makeLine(key.toLatin1() + '=' + value.toLatin1(), eol));
+    SectionChanges &changes = changesOf(section);
+    const QString name = key.toCaseFolded();
+    auto found = changes.byFoldedKey.constFind(name);
+    if (found == changes.byFoldedKey.cend()) {
+        found = changes.byFoldedKey.insert(name, changes.keys.size());
+        changes.keys.push_back({key, {}, false, false});
     }
-    if (m_deferred)
+    KeyChange &change = changes.keys[*found];
+    // A key added twice keeps the spelling of its first write.
+    if (!change.write)
+        change.key = key;
+    change.write = true;
+    change.value = value.toLatin1();
+}
+
+void IniFile::deleteKeys(const QString &section, const QStringList &keys)
+{
+    if (keys.isEmpty())
         return;
-    if (!commit()) {
-        undo();
+    SectionChanges &changes = changesOf(section);
+    for (const QString &key : keys) {
+        const QString name = key.toCaseFolded();
+        auto found = changes.byFoldedKey.constFind(name);
+        if (found == changes.byFoldedKey.cend()) {
+            found = changes.byFoldedKey.insert(name, changes.keys.size());
+            changes.keys.push_back({key, {}, false, false});
+        }
+        KeyChange &change = changes.keys[*found];
+        change.write = false;
+        change.deleteAll = true;
+        change.value.clear();
+    }
+}
+
+QByteArray IniFile::newLineEnd() const
+{
+    qsizetype next = 0;
+    const QByteArrayView first = lineAt(m_start, &next);
+    const qsizetype eol = next - (first.data() - m_data.constData()) - first.size();
+    if (eol == 2)
+        return "\r\n";
+    return eol == 1 ? "\n" : "\r\n";
+}
+
+// The bytes that replace the stretch of an existing section that the changes
+// touch: its changed lines, the lines between them as they are, and the added
+// keys after its last line that is not blank. Lines outside the stretch stay
+// where they are.
+IniFile::Splice IniFile::rebuild(const SectionChanges &changes) const
+{
+    const Section range = findSection(changes.name);
+    const QByteArray eol = newLineEnd();
+    std::vector<Splice> edits;
+    std::vector<bool> written(changes.keys.size(), false);
+    qsizetype insertAt = range.body;
+    // A line without its line end, the file's last, gets one before what follows it.
+    const auto lacksLineEnd = [this](qsizetype next) { return next == m_data.size() && !m_data.endsWith('\n'); };
+    bool insertNeedsEol = lacksLineEnd(range.body);
+    QByteArrayView name;
+    for (qsizetype at = range.body, next = 0; at < range.end; at = next) {
+        const QByteArrayView line = lineAt(at, &next);
+        if (!isBlank(line)) {
+            insertAt = next;
+            insertNeedsEol = lacksLineEnd(next);
+        }
+        if (!parseKeyLine(line, &name, nullptr))
+            continue;
+        const auto found = changes.byFoldedKey.constFind(folded(name));
+        if (found == changes.byFoldedKey.cend())
+            continue;
+        const KeyChange &change = changes.keys[*found];
+        if (change.deleteAll) {
+            edits.push_back({at, next, {}});
+            if (insertAt == next)
+                insertNeedsEol = false;
+        } else if (change.write && !written[*found]) {
+            written[*found] = true;
+            edits.push_back({at, at + line.size(), name.toByteArray() + '=' + change.value});
+        }
+    }
+    QByteArray added;
+    for (size_t i = 0; i < changes.keys.size(); ++i) {
+        const KeyChange &change = changes.keys[i];
+        if (change.write && !written[i])
+            added += change.key.toLatin1() + '=' + change.value + eol;
+    }
+    if (!added.isEmpty())
+        edits.push_back({insertAt, insertAt, (insertNeedsEol ? eol : QByteArray()) + added});
+    if (edits.empty())
+        return {range.end, range.end, {}};
+
+    Splice whole{edits.front().from, edits.back().to, {}};
+    qsizetype at = whole.from;
+    for (const Splice &edit : edits) {
+        whole.bytes += QByteArrayView(m_data).sliced(at, edit.from - at);
+        whole.bytes += edit.bytes;
+        at = edit.to;
+    }
+    return whole;
+}
+
+void IniFile::save()
+{
+    if (!m_writable)
         failWrite();
-    }
-}
-
-void IniFile::deleteKeys(const QString &section, const QStringList &keys) noexcept
-{
-    try {
-        const Range range = findSection(section);
-        if (range.header < 0 || keys.isEmpty())
-            return;
-        QSet<QString> wanted;
-        for (const QString &key : keys)
-            wanted.insert(key.toCaseFolded());
-        QList<Line> kept;
-        kept.reserve(m_lines.size());
-        for (int i = 0; i < m_lines.size(); ++i) {
-            const Line &line = m_lines.at(i);
-            const bool drop = i > range.header && i < range.end && line.kind == Kind::Key
-                && wanted.contains(QString::fromLatin1(line.name().toByteArray()).toCaseFolded());
-            if (!drop)
-                kept.append(m_lines.at(i));
+    std::vector<Splice> splices;
+    QByteArray tail; // the sections that are new, at the end of the file
+    const QByteArray eol = newLineEnd();
+    for (const SectionChanges &changes : m_changes) {
+        if (findSection(changes.name).header >= 0) {
+            splices.push_back(rebuild(changes));
+            continue;
         }
-        if (kept.size() == m_lines.size())
-            return;
-        if (!m_writable)
-            return;
-        const QList<Line> before = std::exchange(m_lines, std::move(kept));
-        if (m_deferred)
-            return;
-        if (!commit())
-            m_lines = before;
-    } catch (...) {
-        // Deleting is best effort by contract: the keys just stay.
+        QByteArray lines;
+        for (const KeyChange &change : changes.keys) {
+            if (change.write)
+                lines += change.key.toLatin1() + '=' + change.value + eol;
+        }
+        if (!lines.isEmpty())
+            tail += '[' + changes.name.toLatin1() + ']' + eol + lines;
     }
-}
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.from < b.from; });
 
-void IniFile::deleteKey(const QString &section, const QString &key) noexcept
-{
-    deleteKeys(section, {key});
-}
-
-QByteArray IniFile::serialize() const
-{
-    qsizetype size = m_byteOrderMark ? 3 : 0;
-    for (const Line &line : m_lines)
-        size += line.text.size() + 2;
-    QByteArray out;
-    out.reserve(size);
-    if (m_byteOrderMark)
-        out += "\xEF\xBB\xBF";
-    for (const Line &line : m_lines) {
-        out += line.text;
-        if (line.eol == Eol::CrLf)
-            out += "\r\n";
-        else if (line.eol == Eol::Lf)
-            out += '\n';
+    Pieces pieces;
+    qsizetype at = 0;
+    for (const Splice &splice : splices) {
+        pieces.push_back(QByteArrayView(m_data).sliced(at, splice.from - at));
+        pieces.push_back(splice.bytes);
+        at = splice.to;
     }
-    return out;
-}
-
-bool IniFile::commit() const
-{
-    const QByteArray data = serialize();
-    return data.size() <= MaxFileSize && writeSettingsFile(m_fileName, data);
-}
-
-void IniFile::beginUpdate()
-{
-    if (m_deferred)
-        return;
-    m_deferred = true;
-    m_beforeUpdate = m_lines;
-}
-
-void IniFile::commitUpdate()
-{
-    if (!m_deferred)
-        return;
-    m_deferred = false;
-    const bool ok = m_writable && commit();
-    if (!ok)
-        m_lines = std::move(m_beforeUpdate);
-    m_beforeUpdate.clear();
-    if (!ok)
+    pieces.push_back(QByteArrayView(m_data).sliced(at));
+    if (!tail.isEmpty()) {
+        // The last line so far gets its line end before a new section follows it.
+        const auto last = std::find_if(pieces.rbegin(), pieces.rend(), [](QByteArrayView p) { return !p.isEmpty(); });
+        if (last != pieces.rend() && last->back() != '\n' && totalSize(pieces) > m_start)
+            tail.prepend(eol);
+        pieces.push_back(tail);
+    }
+    if (totalSize(pieces) > MaxFileSize || !writeSettingsFile(m_path, pieces))
         failWrite();
 }
 
 void IniFile::failWrite() const
 {
-    throw EIniFileException(QStringLiteral("Unable to write to ") + m_fileName);
+    throw EIniFileException(QStringLiteral("Unable to write to ") + displayPath());
 }
 
-void IniFile::setBeforeRenameHook(std::function<void(const QString &)> hook)
+void IniFile::setBeforeRenameHook(std::function<void(const QByteArray &)> hook)
 {
     beforeRenameHook() = std::move(hook);
 }

@@ -1,36 +1,13 @@
 #pragma once
 
+#include "inipropstorageman.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
-
-// Turns stored properties into INI keys and back: the file that a storage uses.
-class IniPropStorageMan final : public QObject
-{
-    Q_OBJECT
-public:
-    explicit IniPropStorageMan(QObject *parent = nullptr);
-    void setIniFileName(const QString &path);
-    QString iniFileName() const;
-
-    // The lines stored in the section as keys "Line0", "Line1", ...: as many
-    // lines as the section has keys, each taken from its own key wherever it
-    // stands, a missing one empty. Opens the file anew on every call; a
-    // missing or unreadable file gives no lines.
-    QStringList readLines(const QString &section) const;
-    // Writes each line as its key, quoted, and removes the keys left from an
-    // earlier, longer text up to the first gap in the numbering, all in one
-    // write of the file: it lands whole or not at all. Raises
-    // EIniFileException("Unable to write to <file>") when the file cannot be
-    // written; it then stays as it was.
-    void writeLines(const QString &section, const QStringList &lines) const;
-
-private:
-    QString m_iniFileName;
-};
 
 // Keeps listed properties of a window and its named descendants in the INI
 // section named after the window's class, as the numbered lines ("Line0",

@@ -5,7 +5,7 @@
 // usage: settings_saver <settings file>
 
 #include "exception.h"
-#include "propstorage.h"
+#include "inipropstorageman.h"
 #include "savetexts.h"
 
 #include <QString>
@@ -19,7 +19,7 @@ int main(int argc, char **argv)
         return 2;
     }
     IniPropStorageMan manager;
-    manager.setIniFileName(QString::fromLocal8Bit(argv[1]));
+    manager.setIniFileName(argv[1]);
     const QStringList texts[2] = {savedText(false), savedText(true)};
     try {
         for (unsigned long n = 0;; ++n) {

@@ -1,7 +1,7 @@
 #include "exception.h"
 #include "inifile.h"
 #include "objecttext.h"
-#include "propstorage.h"
+#include "inipropstorageman.h"
 #include "savetexts.h"
 
 #include <QDir>
@@ -77,7 +77,7 @@ private Q_SLOTS:
             file.write("[Other]\r\nkeep='1'\r\n");
         }
         IniPropStorageMan manager;
-        manager.setIniFileName(path);
+        manager.setIniFileName(QFile::encodeName(path));
         const QStringList shortText = savedText(false);
         const QStringList longText = savedText(true);
         manager.writeLines(Section, shortText);
@@ -119,7 +119,7 @@ private Q_SLOTS:
                 torn << QStringLiteral("kill %1: %2 lines, %3").arg(kills).arg(lines.size())
                             .arg(failure.isEmpty() ? QStringLiteral("a mixture that parses") : failure);
             }
-            QCOMPARE(IniFile(path).readSectionValues(QStringLiteral("Other")),
+            QCOMPARE(IniFile(QFile::encodeName(path)).readSectionValues(QStringLiteral("Other")),
                      (QList<QPair<QString, QString>>{{QStringLiteral("keep"), QStringLiteral("1")}}));
         }
         qInfo("%d kills in %lld ms", kills, clock.elapsed());

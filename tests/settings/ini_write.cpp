@@ -1,5 +1,5 @@
-// Writes one key into an INI file and says how it went, so that tests can
-// make the write as another user.
+// Writes one key into an INI file and saves it, and says how it went, so that
+// tests can make the save as another user.
 //
 // usage: ini_write <file> <section> <key> <value>
 // Prints "written" or the failure's message.
@@ -19,8 +19,9 @@ int main(int argc, char **argv)
     }
     const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
     try {
-        IniFile ini(arg(1));
+        IniFile ini(argv[1]);
         ini.writeString(arg(2), arg(3), arg(4));
+        ini.save();
         std::puts("written");
     } catch (const Exception &e) {
         std::puts(e.what());

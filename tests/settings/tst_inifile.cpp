@@ -1,5 +1,6 @@
 #include "exception.h"
 #include "inifile.h"
+#include "settingsfile.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -18,27 +19,43 @@ using Entries = QList<QPair<QString, QString>>;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
+QByteArray bytesOf(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    return QFile::encodeName(path);
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+// Saves what the object holds; the failure's message, or "<written>".
+QString saveError(IniFile &ini)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    try {
+        ini.save();
+    } catch (const EIniFileException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<written>");
 }
 
-QString writeError(IniFile &ini, const QString &section, const QString &key, const QString &value)
+// The program's road for one key: load, change, save.
+QString writeOne(const QString &path, const QString &section, const QString &key, const QString &value)
 {
+    IniFile ini(bytesOf(path));
     try {
         ini.writeString(section, key, value);
     } catch (const EIniFileException &e) {
         return e.message();
     }
-    return QStringLiteral("<written>");
+    return saveError(ini);
+}
+
+// The value of the key's first occurrence as a fresh load reads it; "<none>"
+// when the key is missing.
+QString valueOf(const QString &path, const QString &section, const QString &key)
+{
+    for (const auto &[name, value] : IniFile(bytesOf(path)).readSectionValues(section)) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QStringLiteral("<none>");
 }
 
 // Everything in the folder apart from the names given: a failed or
@@ -137,19 +154,13 @@ private Q_SLOTS:
         QFETCH(Entries, entries);
         if (!file.isEmpty())
             writeBytes(path(), file);
-        const IniFile ini(path());
+        const IniFile ini(bytesOf(path()));
         const QString section = QStringLiteral("TfVeltrano");
         QCOMPARE(ini.readSectionValues(section), entries);
         QStringList keys;
         for (const auto &entry : entries)
             keys.append(entry.first);
         QCOMPARE(ini.readSection(section), keys);
-        QCOMPARE(ini.sectionExists(section), file.contains("[TfVeltrano]") || file.contains("[ tfveltrano ]"));
-        for (const auto &[key, value] : entries) {
-            QVERIFY(ini.valueExists(section, key.toLower()));
-            QCOMPARE(ini.readString(section, key.toUpper(), QStringLiteral("default")), value);
-        }
-        QCOMPARE(ini.readString(section, QStringLiteral("missing"), QStringLiteral("default")), QStringLiteral("default"));
     }
 
     // A write changes its own line and nothing else: other sections, comments,
@@ -189,10 +200,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, after);
         if (!before.isEmpty())
             writeBytes(path(), before);
-        IniFile ini(path());
-        ini.writeString(QStringLiteral("TfVeltrano"), key, QStringLiteral("'v'"));
+        QCOMPARE(writeOne(path(), QStringLiteral("TfVeltrano"), key, QStringLiteral("'v'")), QStringLiteral("<written>"));
         QCOMPARE(readBytes(path()), after);
-        QCOMPARE(IniFile(path()).readString(QStringLiteral("TfVeltrano"), key), QStringLiteral("v"));
+        QCOMPARE(valueOf(path(), QStringLiteral("TfVeltrano"), key), QStringLiteral("v"));
         QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("Veltrano.ini")}), QStringList());
     }
 
@@ -200,13 +210,13 @@ private Q_SLOTS:
     {
         writeBytes(path(), "[TfVeltrano]\r\nLine13=a\r\n;Line13=comment\r\nLINE13=dup\r\nLine14=b\r\nKeep=c\r\n"
                            "[Other]\r\nLine13=other\r\n");
-        IniFile ini(path());
+        IniFile ini(bytesOf(path()));
         ini.deleteKeys(QStringLiteral("tfveltrano"), {QStringLiteral("line13"), QStringLiteral("Line14")});
-        const QByteArray expected = "[TfVeltrano]\r\n;Line13=comment\r\nKeep=c\r\n[Other]\r\nLine13=other\r\n";
-        QCOMPARE(readBytes(path()), expected);
-        ini.deleteKey(QStringLiteral("TfVeltrano"), QStringLiteral("Missing"));
-        ini.deleteKey(QStringLiteral("Missing"), QStringLiteral("Keep"));
-        QCOMPARE(readBytes(path()), expected);
+        // Keys and sections that are not there change nothing.
+        ini.deleteKeys(QStringLiteral("TfVeltrano"), {QStringLiteral("Missing")});
+        ini.deleteKeys(QStringLiteral("Missing"), {QStringLiteral("Keep")});
+        QCOMPARE(saveError(ini), QStringLiteral("<written>"));
+        QCOMPARE(readBytes(path()), QByteArray("[TfVeltrano]\r\n;Line13=comment\r\nKeep=c\r\n[Other]\r\nLine13=other\r\n"));
     }
 
     // Permissions and a symbolic link survive the replacement of the file.
@@ -216,7 +226,7 @@ private Q_SLOTS:
         writeBytes(target, "[A]\nk=1\n");
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
         QVERIFY(QFile::link(target, path()));
-        IniFile(path()).writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QCOMPARE(writeOne(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")), QStringLiteral("<written>"));
         QVERIFY(QFileInfo(path()).isSymLink());
         QCOMPARE(readBytes(target), QByteArray("[A]\nk=2\n"));
         struct stat st = {};
@@ -262,8 +272,7 @@ private Q_SLOTS:
         if (existed)
             writeBytes(dir.filePath(written), "[A]\nk=1\n");
         const QString path = dir.filePath(QStringLiteral("Veltrano.ini"));
-        IniFile ini(path);
-        const QString result = writeError(ini, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        const QString result = writeOne(path, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
         for (const QString &link : links) {
             const QStringList parts = link.split(QLatin1Char('='));
             const QFileInfo info(dir.filePath(parts[0]));
@@ -277,7 +286,7 @@ private Q_SLOTS:
         }
         QCOMPARE(result, QStringLiteral("<written>"));
         QCOMPARE(readBytes(dir.filePath(written)), existed ? QByteArray("[A]\nk=2\n") : QByteArray("[A]\r\nk=2\r\n"));
-        QCOMPARE(IniFile(path).readString(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
+        QCOMPARE(valueOf(path, QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
     }
 
     // A file with a second name is written in place: both names see the save.
@@ -287,7 +296,7 @@ private Q_SLOTS:
         const QString other = m_dir.filePath(QStringLiteral("other.ini"));
         QVERIFY(::link(QFile::encodeName(path()).constData(), QFile::encodeName(other).constData()) == 0);
         const auto remove = qScopeGuard([&] { QFile::remove(other); });
-        IniFile(path()).writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QCOMPARE(writeOne(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")), QStringLiteral("<written>"));
         QCOMPARE(readBytes(other), QByteArray("[A]\nk=2\n"));
     }
 
@@ -353,7 +362,7 @@ private Q_SLOTS:
             QSKIP("only root may write a read-only file");
         writeBytes(path(), "[A]\nk=1\n");
         QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0444) == 0);
-        IniFile(path()).writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QCOMPARE(writeOne(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")), QStringLiteral("<written>"));
         QCOMPARE(readBytes(path()), QByteArray("[A]\nk=2\n"));
         QCOMPARE(QFileInfo(path()).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
     }
@@ -392,9 +401,8 @@ private Q_SLOTS:
             QDir(readOnly).removeRecursively();
         });
         const QString full = name.isEmpty() ? QString() : m_dir.filePath(name);
-        IniFile ini(full);
-        QCOMPARE(ini.readSection(QStringLiteral("TfVeltrano")), keys);
-        QCOMPARE(writeError(ini, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("x")),
+        QCOMPARE(IniFile(bytesOf(full)).readSection(QStringLiteral("TfVeltrano")), keys);
+        QCOMPARE(writeOne(full, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("x")),
                  QStringLiteral("Unable to write to ") + full);
         QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("plainfile"))), QByteArray("untouched"));
         QCOMPARE(readBytes(readOnly + QStringLiteral("/Veltrano.ini")), QByteArray("[TfVeltrano]\r\nLine0='old'\r\n"));
@@ -424,8 +432,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         writeBytes(path(), "[S]\r\nK=old\r\n");
-        IniFile ini(path());
-        QCOMPARE(writeError(ini, section, key, value), QStringLiteral("Unable to write to ") + path());
+        QCOMPARE(writeOne(path(), section, key, value), QStringLiteral("Unable to write to ") + path());
         QCOMPARE(readBytes(path()), QByteArray("[S]\r\nK=old\r\n"));
     }
 
@@ -436,22 +443,24 @@ private Q_SLOTS:
     {
         const QByteArray before = "[TfVeltrano]\r\nLine0='" + QByteArray(200, 'x') + "'\r\n";
         writeBytes(path(), before);
-        IniFile ini(path());
+        IniFile ini(bytesOf(path()));
+        ini.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line1"), QStringLiteral("'y'"));
         struct rlimit saved = {};
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = saved;
         limited.rlim_cur = 64;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
-        const QString error = writeError(ini, QStringLiteral("TfVeltrano"), QStringLiteral("Line1"), QStringLiteral("'y'"));
+        const QString error = saveError(ini);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(error, QStringLiteral("Unable to write to ") + path());
         QCOMPARE(readBytes(path()), before);
         QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("Veltrano.ini")}), QStringList());
-        // The object still holds what is on disk: the next write starts from it.
+        // The changes are still held: once there is room, the next save lands them all.
         ini.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line2"), QStringLiteral("z"));
-        QCOMPARE(readBytes(path()), before + "Line2=z\r\n");
+        QCOMPARE(saveError(ini), QStringLiteral("<written>"));
+        QCOMPARE(readBytes(path()), before + "Line1='y'\r\nLine2=z\r\n");
     }
 
     // A process killed after writing the new content and before the rename
@@ -463,12 +472,8 @@ private Q_SLOTS:
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            IniFile::setBeforeRenameHook([](const QString &) { ::kill(::getpid(), SIGKILL); });
-            IniFile ini(path());
-            try {
-                ini.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("'new'"));
-            } catch (...) {
-            }
+            IniFile::setBeforeRenameHook([](const QByteArray &) { ::kill(::getpid(), SIGKILL); });
+            writeOne(path(), QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("'new'"));
             ::_exit(0);
         }
         int status = 0;
@@ -476,7 +481,7 @@ private Q_SLOTS:
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGKILL);
         QCOMPARE(readBytes(path()), before);
-        QCOMPARE(IniFile(path()).readString(QStringLiteral("TfVeltrano"), QStringLiteral("Line0")), QStringLiteral("old"));
+        QCOMPARE(valueOf(path(), QStringLiteral("TfVeltrano"), QStringLiteral("Line0")), QStringLiteral("old"));
         // What the crash left is a complete temporary file beside the target.
         const QStringList left = strayFiles(m_dir.path(), {QStringLiteral("Veltrano.ini")});
         QCOMPARE(left.size(), 1);
@@ -486,7 +491,7 @@ private Q_SLOTS:
     }
 
     // Files that are no INI files never crash the reader; one it cannot hold
-    // whole is neither read nor overwritten.
+    // whole, and one in UTF-16, is neither read nor overwritten.
     void badFiles_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -503,6 +508,13 @@ private Q_SLOTS:
         QTest::newRow("nonsense") << QByteArray("]]][[[\n===\n[TfVeltrano\n=\n[]\n[TfVeltrano]]\nx==\n\r\r\r") << 0 << true;
         QTest::newRow("many keys") << "[TfVeltrano]\n" + QByteArray("k=v\n").repeated(200000) << 200000 << true;
         QTest::newRow("huge") << "[TfVeltrano]\nLine0=x\n" + QByteArray(IniFile::MaxFileSize, ';') << 0 << false;
+        const QString text = QStringLiteral("[TfVeltrano]\r\nLine0='object fVeltrano: TfVeltrano'\r\n");
+        const QByteArray littleEndian(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QByteArray bigEndian = littleEndian;
+        for (qsizetype i = 0; i + 1 < bigEndian.size(); i += 2)
+            std::swap(bigEndian[i], bigEndian[i + 1]);
+        QTest::newRow("UTF-16, little-endian") << "\xFF\xFE" + littleEndian << 0 << false;
+        QTest::newRow("UTF-16, big-endian") << "\xFE\xFF" + bigEndian << 0 << false;
     }
     void badFiles()
     {
@@ -510,10 +522,9 @@ private Q_SLOTS:
         QFETCH(int, keys);
         QFETCH(bool, writable);
         writeBytes(path(), file);
-        IniFile ini(path());
         if (keys >= 0)
-            QCOMPARE(ini.readSection(QStringLiteral("TfVeltrano")).size(), keys);
-        const QString error = writeError(ini, QStringLiteral("Fresh"), QStringLiteral("k"), QStringLiteral("v"));
+            QCOMPARE(IniFile(bytesOf(path())).readSection(QStringLiteral("TfVeltrano")).size(), keys);
+        const QString error = writeOne(path(), QStringLiteral("Fresh"), QStringLiteral("k"), QStringLiteral("v"));
         if (writable) {
             QCOMPARE(error, QStringLiteral("<written>"));
             QVERIFY(readBytes(path()).startsWith(file));

@@ -78,19 +78,6 @@ QByteArray iniBytes(const Entries &entries, const QByteArray &before = {})
     return out;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the settings file");
-}
-
 } // namespace
 
 class TestPropStorage final : public QObject
@@ -104,7 +91,10 @@ private:
     PropStorage *m_storage = nullptr;
 
     QString path() const { return m_dir.filePath(QStringLiteral("Veltrano.ini")); }
-    Entries section() const { return IniFile(path()).readSectionValues(Section); }
+    Entries section(const QString &name = Section) const
+    {
+        return IniFile(QFile::encodeName(path())).readSectionValues(name);
+    }
 
     // Load, expecting a failure text; empty for success.
     QString loadError()
@@ -134,7 +124,7 @@ private Q_SLOTS:
         QFile::remove(path());
         m_window = std::make_unique<TfVeltrano>();
         m_manager = new IniPropStorageMan(m_window.get());
-        m_manager->setIniFileName(path());
+        m_manager->setIniFileName(QFile::encodeName(path()));
         m_storage = new PropStorage(m_window.get(), m_manager,
                                     {QStringLiteral("<P>.Left"), QStringLiteral("<P>.Top"),
                                      QStringLiteral("AdvToolBarPager1.AdvToolBarPager12.AdvToolBar1.leHost.<P>.Text")},
@@ -208,7 +198,7 @@ private Q_SLOTS:
         m_window->leHost->setText(QStringLiteral("short"));
         m_storage->SaveProps();
         QCOMPARE(section(), expected + asKeys(hostLines(QStringLiteral("short"), 316, 124)));
-        QCOMPARE(IniFile(path()).readString(QStringLiteral("Other"), QStringLiteral("Line13")), QStringLiteral("keep"));
+        QCOMPARE(section(QStringLiteral("Other")), (Entries{{QStringLiteral("Line13"), QStringLiteral("keep")}}));
     }
 
     // Deletion stops at the first gap in the numbering; a load counts every
@@ -404,7 +394,7 @@ private Q_SLOTS:
         QString target = path();
         if (!fullDisk) {
             target = path() + QStringLiteral("/Veltrano.ini");
-            m_manager->setIniFileName(target);
+            m_manager->setIniFileName(QFile::encodeName(target));
         }
         m_window->leHost->setText(QString(300, QLatin1Char('n')));
         struct rlimit saved = {};
@@ -483,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(errors.messages, QStringList());
 
         const QString target = path() + QStringLiteral("/Veltrano.ini");
-        m_manager->setIniFileName(target);
+        m_manager->setIniFileName(QFile::encodeName(target));
         m_window->show();
         QVERIFY(m_window->close());
         QVERIFY(!m_window->isVisible());

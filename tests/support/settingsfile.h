@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // The object text the program stores for its window, one entry per line:
 // the position, then the host box at its place in the tree with the lines
@@ -33,4 +35,20 @@ inline QByteArray settingsFileBytes(const QString &host, int left = 316, int top
     for (int i = 0; i < lines.size(); ++i)
         out += "Line" + QByteArray::number(i) + "='" + lines[i].toLatin1() + "'\r\n";
     return out;
+}
+
+// A file's bytes, or "<unreadable>" when it cannot be read.
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Makes the file hold exactly these bytes. A test cannot go on without its
+// file, so a failure ends the run.
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }

@@ -9,10 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using Entries = QList<QPair<QString, QString>>;
@@ -98,6 +101,34 @@ QString writeAsUser(const QString &file, const QString &section, const QString &
     if (!started || !writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
         return QStringLiteral("<writer failed: %1>").arg(QString::fromLocal8Bit(writer.readAllStandardError()));
     return QString::fromLocal8Bit(writer.readAllStandardOutput()).trimmed();
+}
+
+// Every extended attribute of the file with its value: the ACL is the one
+// named system.posix_acl_access.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray file = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::listxattr(file.constData(), names.data(), size_t(names.size()));
+    for (const QByteArray &name : names.left(size < 0 ? 0 : size).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t got = ::getxattr(file.constData(), name.constData(), value.data(), size_t(value.size()));
+        attributes.insert(name, value.left(got < 0 ? 0 : got));
+    }
+    return attributes;
+}
+
+bool setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0;
+}
+
+bool setfacl(const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("setfacl"), args) == 0;
 }
 
 } // namespace
@@ -217,6 +248,66 @@ private Q_SLOTS:
         ini.deleteKeys(QStringLiteral("Missing"), {QStringLiteral("Keep")});
         QCOMPARE(saveError(ini), QStringLiteral("<written>"));
         QCOMPARE(readBytes(path()), QByteArray("[TfVeltrano]\r\n;Line13=comment\r\nKeep=c\r\n[Other]\r\nLine13=other\r\n"));
+    }
+
+    // Changes land at the save, all in one write, and later ones overrule
+    // earlier ones: a key written and then deleted is gone, one deleted and
+    // then written is added once. Until the save the file stays as it was.
+    void changesInOneSave_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("changes"); // "Section key=value" writes, "Section -key,key" deletes
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("written, then deleted")
+            << QByteArray("[S]\r\nA=1\r\nB=2\r\n") << QStringList{QStringLiteral("S B=3"), QStringLiteral("S -b")}
+            << QByteArray("[S]\r\nA=1\r\n");
+        QTest::newRow("deleted, then written: every copy goes, one is added")
+            << QByteArray("[S]\r\nB=1\r\nA=1\r\nb=2\r\n\r\n[T]\r\nB=9\r\n")
+            << QStringList{QStringLiteral("S -B"), QStringLiteral("S B=3")}
+            << QByteArray("[S]\r\nA=1\r\nB=3\r\n\r\n[T]\r\nB=9\r\n");
+        QTest::newRow("added twice: the last value, the first spelling")
+            << QByteArray("[S]\r\nA=1\r\n") << QStringList{QStringLiteral("S New=1"), QStringLiteral("S NEW=2")}
+            << QByteArray("[S]\r\nA=1\r\nNew=2\r\n");
+        QTest::newRow("only the first of equal keys changes")
+            << QByteArray("[S]\r\nK=1\r\nk=2\r\n") << QStringList{QStringLiteral("S k=3")}
+            << QByteArray("[S]\r\nK=3\r\nk=2\r\n");
+        QTest::newRow("added keys in their order, after a comment, before blank lines")
+            << QByteArray("[S]\r\nA=1\r\n;note\r\n\r\n[T]\r\n")
+            << QStringList{QStringLiteral("S C=3"), QStringLiteral("S B=2"), QStringLiteral("S A=0")}
+            << QByteArray("[S]\r\nA=0\r\n;note\r\nC=3\r\nB=2\r\n\r\n[T]\r\n");
+        QTest::newRow("last line without line end deleted, a key added")
+            << QByteArray("[S]\nA=1\nB=2") << QStringList{QStringLiteral("S -B"), QStringLiteral("S C=3")}
+            << QByteArray("[S]\nA=1\nC=3\n");
+        QTest::newRow("last line without line end changed, a key added")
+            << QByteArray("[S]\nA=1") << QStringList{QStringLiteral("S A=2"), QStringLiteral("S B=3")}
+            << QByteArray("[S]\nA=2\nB=3\n");
+        QTest::newRow("new sections in their order")
+            << QByteArray("[S]\nA=1") << QStringList{QStringLiteral("T x=1"), QStringLiteral("U y=2"), QStringLiteral("t z=3")}
+            << QByteArray("[S]\nA=1\n[T]\nx=1\nz=3\n[U]\ny=2\n");
+        QTest::newRow("two sections, changed in the other order")
+            << QByteArray("[S]\r\nA=1\r\n[T]\r\nB=1\r\n") << QStringList{QStringLiteral("T B=2"), QStringLiteral("S A=2")}
+            << QByteArray("[S]\r\nA=2\r\n[T]\r\nB=2\r\n");
+        QTest::newRow("deletes alone make no section")
+            << QByteArray("[S]\r\nA=1\r\n") << QStringList{QStringLiteral("T -x")} << QByteArray("[S]\r\nA=1\r\n");
+    }
+    void changesInOneSave()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, changes);
+        QFETCH(QByteArray, after);
+        writeBytes(path(), before);
+        IniFile ini(bytesOf(path()));
+        for (const QString &change : changes) {
+            const QString section = change.section(QLatin1Char(' '), 0, 0);
+            const QString rest = change.section(QLatin1Char(' '), 1);
+            if (rest.startsWith(QLatin1Char('-')))
+                ini.deleteKeys(section, rest.mid(1).split(QLatin1Char(',')));
+            else
+                ini.writeString(section, rest.section(QLatin1Char('='), 0, 0), rest.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(readBytes(path()), before);
+        QCOMPARE(saveError(ini), QStringLiteral("<written>"));
+        QCOMPARE(readBytes(path()), after);
     }
 
     // Permissions and a symbolic link survive the replacement of the file.
@@ -354,6 +445,72 @@ private Q_SLOTS:
             QCOMPARE(now.st_ino, old.st_ino);
     }
 
+    // What the file carries besides its bytes survives a save: an ACL entry
+    // that lets another user write it, and attributes of any namespace the
+    // saving user may set. One the user may not set (security.*, for an
+    // ordinary user) keeps the file from being replaced: it is written in
+    // place. An ACL that the folder would give new files does not stick to
+    // the replacement of a file without one.
+    void attributesSurviveASave_data()
+    {
+        QTest::addColumn<bool>("ordinaryUser"); // the save is made by user 65534, who owns the file
+        QTest::addColumn<QByteArray>("privileged"); // an attribute only root may set, or none
+        QTest::addColumn<bool>("folderDefaultAcl");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("saved by this user") << false << QByteArray() << false << false;
+        QTest::newRow("saved by root, with a trusted.* attribute") << false << QByteArray("trusted.veltrano") << false << false;
+        QTest::newRow("saved by an ordinary user") << true << QByteArray() << false << false;
+        QTest::newRow("saved by an ordinary user who may not set security.*")
+            << true << QByteArray("security.veltrano") << false << true;
+        QTest::newRow("folder with a default ACL, file without") << false << QByteArray() << true << false;
+    }
+    void attributesSurviveASave()
+    {
+        QFETCH(bool, ordinaryUser);
+        QFETCH(QByteArray, privileged);
+        QFETCH(bool, folderDefaultAcl);
+        QFETCH(bool, inPlace);
+        if ((ordinaryUser || !privileged.isEmpty()) && !runsAsRoot())
+            QSKIP("only root can make a file of another user or set a privileged attribute");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString file = dir.filePath(QStringLiteral("Veltrano.ini"));
+        const QByteArray before = "[Other]\r\nk=v\r\n[TfVeltrano]\r\nLine0='old'\r\n";
+        writeBytes(file, before);
+        if (!setAttribute(file, "user.veltrano", "kept"))
+            QSKIP(qPrintable(QStringLiteral("no user.* attributes on the file system of ") + dir.path()
+                             + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))));
+        if (folderDefaultAcl) {
+            QVERIFY(setfacl({QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:65534:rw"), dir.path()}));
+        } else {
+            QVERIFY(setfacl({QStringLiteral("-m"), QStringLiteral("u:65534:rw"), file}));
+            QVERIFY(attributesOf(file).contains("system.posix_acl_access"));
+        }
+        if (ordinaryUser) {
+            QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
+            QVERIFY(::chown(QFile::encodeName(file).constData(), 65534, 65534) == 0);
+        }
+        if (!privileged.isEmpty())
+            QVERIFY(setAttribute(file, privileged.constData(), "root's"));
+        const QMap<QByteArray, QByteArray> attributes = attributesOf(file);
+        struct stat old = {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &old) == 0);
+
+        const QString result = ordinaryUser ? writeAsUser(file, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"),
+                                                          QStringLiteral("'new'"))
+                                            : writeOne(file, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"),
+                                                       QStringLiteral("'new'"));
+        QCOMPARE(result, ordinaryUser ? QStringLiteral("written") : QStringLiteral("<written>"));
+        QCOMPARE(readBytes(file), QByteArray("[Other]\r\nk=v\r\n[TfVeltrano]\r\nLine0='new'\r\n"));
+        QCOMPARE(attributesOf(file), attributes);
+        struct stat now = {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &now) == 0);
+        QCOMPARE(now.st_ino == old.st_ino, inPlace);
+        QCOMPARE(now.st_mode, old.st_mode);
+        QCOMPARE(now.st_uid, old.st_uid);
+        QCOMPARE(strayFiles(dir.path(), {QStringLiteral("Veltrano.ini")}), QStringList());
+    }
+
     // Root may write any file, and so does this program run as root: a
     // read-only file is written as any other program would write it.
     void rootWritesReadOnlyFile()
@@ -411,6 +568,29 @@ private Q_SLOTS:
         QCOMPARE(strayFiles(m_dir.path(), {QStringLiteral("plainfile")}), QStringList());
         QDir(m_dir.filePath(QStringLiteral("folder"))).removeRecursively();
         QFile::remove(m_dir.filePath(QStringLiteral("plainfile")));
+    }
+
+    // A folder whose name is no UTF-8 (Latin-1 "caf\xE9") is as good as any:
+    // the file in it is read and saved, and a failure names it readably.
+    void folderNamedInLatin1()
+    {
+        const QByteArray folder = bytesOf(m_dir.path()) + "/caf\xE9";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
+        const QByteArray file = folder + "/Veltrano.ini";
+        {
+            IniFile ini(file);
+            ini.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("'x'"));
+            QCOMPARE(saveError(ini), QStringLiteral("<written>"));
+        }
+        QCOMPARE(IniFile(file).readSectionValues(QStringLiteral("TfVeltrano")),
+                 (QList<QPair<QString, QString>>{{QStringLiteral("Line0"), QStringLiteral("x")}}));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        IniFile missing(folder + "/missing/Veltrano.ini");
+        missing.writeString(QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), QStringLiteral("'x'"));
+        QCOMPARE(saveError(missing), QStringLiteral("Unable to write to ") + m_dir.path()
+                                         + QStringLiteral("/caf\uFFFD/missing/Veltrano.ini"));
+        QVERIFY(::unlink(file.constData()) == 0 && ::rmdir(folder.constData()) == 0);
     }
 
     // What cannot be read back as written is refused, and the file stays.

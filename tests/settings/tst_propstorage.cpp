@@ -543,6 +543,9 @@ private Q_SLOTS:
         QTest::newRow("many keys") << "[TfVeltrano]\r\nLine0='object a: T'\r\n" + QByteArray("k=v\r\n").repeated(150000)
                                    << QStringLiteral("Identifier expected on line 150002") << true;
         QTest::newRow("huge") << good + QByteArray(IniFile::MaxFileSize, '#') << QString() << false;
+        const QString text = QString::fromLatin1(good);
+        QTest::newRow("UTF-16") << "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)
+                                << QString() << false;
     }
     void badFiles()
     {

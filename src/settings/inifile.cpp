@@ -536,6 +536,17 @@ IniFile::SectionChanges &IniFile::changesOf(const QString &section)
     return m_changes.back();
 }
 
+IniFile::KeyChange &IniFile::SectionChanges::changeOf(const QString &key)
+{
+    const QString name = key.toCaseFolded();
+    auto found = byFoldedKey.constFind(name);
+    if (found == byFoldedKey.cend()) {
+        found = byFoldedKey.insert(name, keys.size());
+        keys.push_back({key, {}, false, false});
+    }
+    return keys[*found];
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     // Anything that would not read back as the same section, key and value
@@ -546,14 +557,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         && isLatin1Without(value, "\r\n");
     if (!valid)
         failWrite();
-    SectionChanges &changes = changesOf(section);
-    const QString name = key.toCaseFolded();
-    auto found = changes.byFoldedKey.constFind(name);
-    if (found == changes.byFoldedKey.cend()) {
-        found = changes.byFoldedKey.insert(name, changes.keys.size());
-        changes.keys.push_back({key, {}, false, false});
-    }
-    KeyChange &change = changes.keys[*found];
+    KeyChange &change = changesOf(section).changeOf(key);
     // A key added twice keeps the spelling of its first write.
     if (!change.write)
         change.key = key;
@@ -567,13 +571,7 @@ void IniFile::deleteKeys(const QString &section, const QStringList &keys)
         return;
     SectionChanges &changes = changesOf(section);
     for (const QString &key : keys) {
-        const QString name = key.toCaseFolded();
-        auto found = changes.byFoldedKey.constFind(name);
-        if (found == changes.byFoldedKey.cend()) {
-            found = changes.byFoldedKey.insert(name, changes.keys.size());
-            changes.keys.push_back({key, {}, false, false});
-        }
-        KeyChange &change = changes.keys[*found];
+        KeyChange &change = changes.changeOf(key);
         change.write = false;
         change.deleteAll = true;
         change.value.clear();

@@ -96,6 +96,9 @@ private:
         QString name;
         std::vector<KeyChange> keys;
         QHash<QString, size_t> byFoldedKey;
+
+        // The change of that key, made empty the first time it is named.
+        KeyChange &changeOf(const QString &key);
     };
     // A stretch of the file replaced by new bytes when it is written.
     struct Splice

@@ -150,6 +150,8 @@ TfVeltrano::TfVeltrano(QWidget *parent)
     : ToolBarForm(parent)
 {
     fVeltrano = this;
+    // Its error boxes block this window, from the start-up's on.
+    Application::setMainWindow(this);
     createComponents();
 
     // Loading completed: the tray icon appears and the storage hooks the window.
@@ -542,6 +544,13 @@ void TfVeltrano::RxTrayIcon1Click(QObject *)
 
 void TfVeltrano::AdvToolBarPager1MinButtonClick(QObject *)
 {
+    // Hidden, the window comes back through the tray icon alone. Where the
+    // desktop shows no tray icon it is minimised instead, so the desktop's
+    // taskbar or window list can still restore it.
+    if (!RxTrayIcon1->isVisible()) {
+        showMinimized();
+        return;
+    }
     aShowHideExecute(this);
 }
 

@@ -30,12 +30,6 @@ QPointer<QWidget> &mainWindowRef()
 void showModalBox(const QString &title, const QString &text)
 {
     QWidget *owner = mainWindowRef().data();
-    if (owner) {
-        // The box blocks the window through its own window's parent: that
-        // parent must exist in the window system, also before the window is
-        // first shown (a box of the start-up).
-        owner->winId();
-    }
     // Owned by the window, so it blocks that window alone; the tray icon's
     // own window and every popup menu stay live. Should the window go while
     // the box is open, it takes the box with it: hence the guarded pointer.

@@ -82,7 +82,6 @@ SmoothButton *makeSmoothButton(QWidget *parent, const char *name, const QString 
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     button->setCaption(caption);
-    button->setColor(QColor(218, 234, 253));
     if (bevel.isValid())
         button->setBevelColor(bevel);
     return button;

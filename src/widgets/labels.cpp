@@ -37,15 +37,15 @@ QString linkHint()
 
 GradientLabel::GradientLabel(QWidget *parent)
     : QLabel(parent)
-    , m_from(OfficeStyle::toolBarBackgroundTop())
-    , m_to(OfficeStyle::captionBarBottom())
+    , m_from(OfficeStyle::luna().toolBarBackgroundTop)
+    , m_to(OfficeStyle::luna().captionBarBottom)
 {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
     // Wrapping would leave a word alone on a line; the text carries its own break.
     setWordWrap(false);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, OfficeStyle::captionText());
+    pal.setColor(QPalette::WindowText, OfficeStyle::luna().captionText);
     setPalette(pal);
 }
 

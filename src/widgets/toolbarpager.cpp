@@ -334,7 +334,7 @@ void ToolBarPager::activateCaptionButton(CaptionButton button)
     }
 }
 
-OfficeStyler::Colors ToolBarPager::colors() const
+const OfficeStyler::Colors &ToolBarPager::colors() const
 {
     return m_styler ? m_styler->colors() : OfficeStyler::colorsOf(OfficeStyler::bsOffice2007Luna);
 }
@@ -373,7 +373,7 @@ void ToolBarPager::paintCaptionButton(QPainter &painter, const OfficeStyler::Col
 void ToolBarPager::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const OfficeStyler::Colors colors = this->colors();
+    const OfficeStyler::Colors &colors = this->colors();
 
     QLinearGradient band(0, 0, 0, TabRowBottom);
     band.setColorAt(0, colors.captionBarTop);

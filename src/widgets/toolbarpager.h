@@ -69,7 +69,7 @@ public:
     // in the blue Office 2007 preset.
     OfficeStyler *toolBarStyler() const { return m_styler; }
     void setToolBarStyler(OfficeStyler *styler);
-    OfficeStyler::Colors colors() const;
+    const OfficeStyler::Colors &colors() const;
 
     bool isFolded() const { return m_folded; }
 

@@ -247,7 +247,7 @@ void TfVeltrano::createComponents()
     HTMLabel1 = new HtmlLabel(AdvToolBar5);
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
     HTMLabel1->setGeometry(Bounds::HTMLabel1);
-    HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl());
+    HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl(QCoreApplication::applicationDirPath()));
     HTMLabel1->setHint(Credits::linkHint());
 
     AdvToolBarPager1->setActivePage(Controls);

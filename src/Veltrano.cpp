@@ -21,10 +21,10 @@ int main(int argc, char **argv)
     auto *window = new TfVeltrano;
 
     if (Application::terminated()) {
-        // Exit was chosen while the start-up's error box was open. The window
-        // stays unshown and the loop ends as soon as it starts; yet it must
-        // start, since Qt opens no further event loop (a box of the
-        // shut-down's, say) until the application's own loop has run.
+        // Ended (Exit, or the session's end) while the start-up's error box
+        // was open. The window stays unshown and the loop ends as soon as it
+        // starts; yet it must start, since Qt opens no further event loop (a
+        // box of the shut-down's, say) until the application's own loop has run.
         Application::terminate();
     } else {
         window->show();

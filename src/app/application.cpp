@@ -108,11 +108,6 @@ void Application::setMainWindow(QWidget *window)
     mainWindowRef() = window;
 }
 
-QWidget *Application::mainWindow()
-{
-    return mainWindowRef().data();
-}
-
 namespace {
 bool g_terminated = false;
 }

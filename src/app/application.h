@@ -5,9 +5,9 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
-#include <utility>
 
 // What the program needs around its one window, in one place: the title, the
 // error box, the end of the message loop, and the one place where exceptions
@@ -37,7 +37,6 @@ public:
     // tray icon and its menu keep working, so Exit and show/hide stay within
     // reach. Without one (before the window exists) a box blocks every window.
     static void setMainWindow(QWidget *window);
-    static QWidget *mainWindow();
 
     // Runs f; any exception it raises ends in the error box and goes no further.
     template<typename F>

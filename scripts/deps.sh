@@ -5,7 +5,8 @@ PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev"
 if [ "${1:-}" = "--test" ]; then
     # util-linux: setpriv, for the cases that run as an unprivileged user when the tests run as root.
     # acl: setfacl, for the case that a save keeps the file's ACL.
-    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer x11-utils util-linux acl"
+    # xdotool: real clicks on the tray icon in the tray smoke test.
+    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer x11-utils xdotool util-linux acl"
 fi
 missing=""
 for p in $PACKAGES; do

@@ -83,7 +83,6 @@ SmoothButton *makeSmoothButton(QWidget *parent, const char *name, const QString 
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     button->setCaption(caption);
-    button->setColor(QColor(218, 234, 253));
     if (bevel.isValid())
         button->setBevelColor(bevel);
     return button;
@@ -151,6 +150,8 @@ TfVeltrano::TfVeltrano(QWidget *parent)
     : ToolBarForm(parent)
 {
     fVeltrano = this;
+    // Its error boxes block this window, from the start-up's on.
+    Application::setMainWindow(this);
     createComponents();
 
     // Loading completed: the tray icon appears and the storage hooks the window.
@@ -247,7 +248,7 @@ void TfVeltrano::createComponents()
     HTMLabel1 = new HtmlLabel(AdvToolBar5);
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
     HTMLabel1->setGeometry(Bounds::HTMLabel1);
-    HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl());
+    HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl(QCoreApplication::applicationDirPath()));
     HTMLabel1->setHint(Credits::linkHint());
 
     AdvToolBarPager1->setActivePage(Controls);
@@ -546,6 +547,13 @@ void TfVeltrano::RxTrayIcon1Click(QObject *)
 
 void TfVeltrano::AdvToolBarPager1MinButtonClick(QObject *)
 {
+    // Hidden, the window comes back through the tray icon alone. Where the
+    // desktop shows no tray icon it is minimised instead, so the desktop's
+    // taskbar or window list can still restore it.
+    if (!RxTrayIcon1->isVisible()) {
+        showMinimized();
+        return;
+    }
     aShowHideExecute(this);
 }
 

@@ -20,10 +20,16 @@ int main(int argc, char **argv)
     });
     auto *window = new TfVeltrano;
 
-    if (!Application::terminated()) {
+    if (Application::terminated()) {
+        // Ended (Exit, or the session's end) while the start-up's error box
+        // was open. The window stays unshown and the loop ends as soon as it
+        // starts; yet it must start, since Qt opens no further event loop (a
+        // box of the shut-down's, say) until the application's own loop has run.
+        Application::terminate();
+    } else {
         window->show();
-        QApplication::exec();
     }
+    QApplication::exec();
 
     delete window;
     return 0;

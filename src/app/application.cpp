@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <algorithm>
 #include <unistd.h>
@@ -19,12 +21,24 @@ Application::ErrorBox &errorBoxHook()
     return box;
 }
 
+QPointer<QWidget> &mainWindowRef()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 void showModalBox(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    QWidget *owner = mainWindowRef().data();
+    // Owned by the window, so it blocks that window alone; the tray icon's
+    // own window and every popup menu stay live. Should the window go while
+    // the box is open, it takes the box with it: hence the guarded pointer.
+    const QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     // Server replies and settings text end up in messages: never read them as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    box->setTextFormat(Qt::PlainText);
+    box->exec();
+    delete box.data();
 }
 
 class HintTimingStyle final : public QProxyStyle
@@ -59,7 +73,8 @@ QString Application::errorBoxText(const QString &message)
 {
     if (message.isEmpty())
         return message;
-    // Compare as the byte the platform would see: anything outside Latin-1 counts as high.
+    // The rule was made for one-byte text: a character outside Latin-1 counts
+    // as a byte above ".", so such a message gets its full stop like any other.
     const QChar last = message.back();
     const unsigned code = last.unicode() > 0xFF ? 0xFFu : last.unicode();
     if (code > static_cast<unsigned>('.'))
@@ -86,6 +101,11 @@ void Application::showError(const QString &message)
 void Application::setErrorBox(ErrorBox box)
 {
     errorBoxHook() = std::move(box);
+}
+
+void Application::setMainWindow(QWidget *window)
+{
+    mainWindowRef() = window;
 }
 
 namespace {

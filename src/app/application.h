@@ -7,8 +7,11 @@
 #include <functional>
 #include <utility>
 
-// Our stand-in for the platform's application object: the title, the error
-// box, termination, and the one place where exceptions stop unwinding.
+class QWidget;
+
+// What the program needs around its one window, in one place: the title, the
+// error box, the end of the message loop, and the one place where exceptions
+// stop unwinding, so that no handler's failure ever crosses Qt's frames.
 class Application final
 {
 public:
@@ -29,6 +32,11 @@ public:
     // the modal box with a collector; pass an empty function to restore it.
     static void showError(const QString &message);
     static void setErrorBox(ErrorBox box);
+
+    // The window an error box blocks while it is open. Only that window: the
+    // tray icon and its menu keep working, so Exit and show/hide stay within
+    // reach. Without one (before the window exists) a box blocks every window.
+    static void setMainWindow(QWidget *window);
 
     // Runs f; any exception it raises ends in the error box and goes no further.
     template<typename F>

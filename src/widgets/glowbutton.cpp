@@ -76,13 +76,13 @@ void GlowButton::paintEvent(QPaintEvent *)
 
     const bool down = looksDown();
     const bool hot = isHot() && isEnabled();
-    OfficeStyle::Face face = OfficeStyle::glowNormal();
+    OfficeStyle::Face face = OfficeStyle::luna().glowNormal;
     if (down && hot)
-        face = OfficeStyle::glowDownHot();
+        face = OfficeStyle::luna().glowDownHot;
     else if (down)
-        face = OfficeStyle::glowDown();
+        face = OfficeStyle::luna().glowDown;
     else if (hot)
-        face = OfficeStyle::glowHot();
+        face = OfficeStyle::luna().glowHot;
 
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient fill(r.topLeft(), r.bottomLeft());
@@ -104,7 +104,7 @@ void GlowButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(r.adjusted(1, 1, -1, -r.height() / 2), 2, 2);
     }
 
-    painter.setPen(isEnabled() ? OfficeStyle::glowText() : OfficeStyle::glowTextDisabled());
+    painter.setPen(isEnabled() ? OfficeStyle::luna().glowText : OfficeStyle::luna().glowTextDisabled);
     const QRect textRect = down ? rect().translated(0, 1) : rect();
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
 }

@@ -23,29 +23,29 @@ QString linkText()
     return QStringLiteral("About Veltrano");
 }
 
-QUrl linkUrl()
+QUrl linkUrl(const QString &programFolder)
 {
-    return QUrl(QStringLiteral("https://example.org/veltrano"));
+    return QUrl::fromLocalFile(programFolder + QStringLiteral("/README.md"));
 }
 
 QString linkHint()
 {
-    return QStringLiteral("Opens the project page in your browser");
+    return QStringLiteral("Opens the README beside the program");
 }
 
 } // namespace Credits
 
 GradientLabel::GradientLabel(QWidget *parent)
     : QLabel(parent)
-    , m_from(OfficeStyle::toolBarBackgroundTop())
-    , m_to(OfficeStyle::captionBarBottom())
+    , m_from(OfficeStyle::luna().toolBarBackgroundTop)
+    , m_to(OfficeStyle::luna().captionBarBottom)
 {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
     // Wrapping would leave a word alone on a line; the text carries its own break.
     setWordWrap(false);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, OfficeStyle::captionText());
+    pal.setColor(QPalette::WindowText, OfficeStyle::luna().captionText);
     setPalette(pal);
 }
 
@@ -80,6 +80,7 @@ QString HtmlLabel::linkHtml(const QString &text, const QUrl &url)
 
 void HtmlLabel::setLink(const QString &text, const QUrl &url)
 {
+    m_url = url;
     setText(linkHtml(text, url));
 }
 
@@ -91,8 +92,7 @@ void HtmlLabel::setUrlOpener(UrlOpener opener)
 void HtmlLabel::openLink(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url != m_url)
         return;
     if (m_opener)
         m_opener(url);

@@ -7,12 +7,13 @@
 
 #include <functional>
 
-// The credits shown on the "Creator" tool bar.
+// The credits shown on the "Creator" tool bar. The project has no web site:
+// the link opens the README that the build puts beside the program.
 namespace Credits {
 QString line();
 QString lineHint();
 QString linkText();
-QUrl linkUrl();
+QUrl linkUrl(const QString &programFolder);
 QString linkHint();
 } // namespace Credits
 
@@ -36,8 +37,9 @@ private:
     QColor m_to;
 };
 
-// A one-link rich-text label. Only http and https links are opened, in the
-// desktop's browser; the text of the link is escaped, never read as markup.
+// A one-link rich-text label. A click opens the link it was given, with the
+// desktop's own handler for it, and nothing else; the text of the link is
+// escaped, never read as markup.
 class HtmlLabel final : public QLabel
 {
     Q_OBJECT
@@ -59,5 +61,6 @@ public:
 private:
     void openLink(const QString &link);
 
+    QUrl m_url;
     UrlOpener m_opener;
 };

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QObject>
 
-// The blue Office 2007 look in one place. Every themed control paints with
-// these colours, so the look changes here and nowhere else.
+// The blue Office 2007 look in one table. Every themed control paints with
+// the colours in it, so the look changes here and nowhere else.
 class OfficeStyle final
 {
 public:
@@ -18,39 +18,49 @@ public:
         QColor border;
     };
 
-    // The pager's caption bar (and the tab row below it).
-    static QColor captionBarTop();
-    static QColor captionBarBottom();
-    static QColor captionText();
-    static Face captionButtonHot();
-    static Face captionButtonDown();
-    static QColor captionGlyph();
-    static QColor captionGlyphDisabled();
+    struct Colors
+    {
+        // The pager's caption bar (and the tab row below it); the window's
+        // outline takes the caption text colour.
+        QColor captionBarTop;
+        QColor captionBarBottom;
+        QColor captionText;
+        Face captionButtonHot;
+        Face captionButtonDown;
+        QColor captionGlyph;
+        QColor captionGlyphDisabled;
 
-    // The tabs over the pages.
-    static Face tabActive();
-    static Face tabHot();
-    static QColor tabText();
+        // The tabs over the pages.
+        Face tabActive;
+        Face tabHot;
+        QColor tabText;
 
-    // The page area below the tabs.
-    static QColor pageBackgroundTop();
-    static QColor pageBackgroundBottom();
-    static QColor pageBorder();
+        // The page area below the tabs.
+        QColor pageBackgroundTop;
+        QColor pageBackgroundBottom;
+        QColor pageBorder;
 
-    // Tool bars.
-    static QColor toolBarBackgroundTop();
-    static QColor toolBarBackgroundBottom();
-    static QColor toolBarBorder();
-    static QColor toolBarCaptionBackground();
-    static QColor toolBarCaptionText();
+        // Tool bars.
+        QColor toolBarBackgroundTop;
+        QColor toolBarBackgroundBottom;
+        QColor toolBarBorder;
+        QColor toolBarCaptionBackground;
+        QColor toolBarCaptionText;
 
-    // Glow buttons: at rest, under the mouse, down, and down under the mouse.
-    static Face glowNormal();
-    static Face glowHot();
-    static Face glowDown();
-    static Face glowDownHot();
-    static QColor glowText();
-    static QColor glowTextDisabled();
+        // Glow buttons: at rest, under the mouse, down, and down under the mouse.
+        Face glowNormal;
+        Face glowHot;
+        Face glowDown;
+        Face glowDownHot;
+        QColor glowText;
+        QColor glowTextDisabled;
+
+        // Smooth buttons: their face (the bevel is each button's own).
+        QColor smoothButtonFace;
+    };
+
+    // The blue Office 2007 preset.
+    static const Colors &luna();
 };
 
 // The form's tool-bar styler. It names the preset that the pager it is given
@@ -65,32 +75,16 @@ public:
     enum Style { bsOffice2007Luna };
     Q_ENUM(Style)
 
-    // What a pager and the window around it are drawn with.
-    struct Colors
-    {
-        QColor captionBarTop;
-        QColor captionBarBottom;
-        QColor captionText;
-        OfficeStyle::Face captionButtonHot;
-        OfficeStyle::Face captionButtonDown;
-        QColor captionGlyph;
-        QColor captionGlyphDisabled;
-        OfficeStyle::Face tabActive;
-        OfficeStyle::Face tabHot;
-        QColor tabText;
-        QColor pageBackgroundTop;
-        QColor pageBackgroundBottom;
-        QColor pageBorder;
-    };
+    using Colors = OfficeStyle::Colors;
 
     explicit OfficeStyler(QObject *parent = nullptr);
 
     Style style() const { return m_style; }
     void setStyle(Style style);
 
-    Colors colors() const { return colorsOf(m_style); }
+    const Colors &colors() const { return colorsOf(m_style); }
     // A preset's colours; also what a pager without a styler is drawn with.
-    static Colors colorsOf(Style style);
+    static const Colors &colorsOf(Style style);
 
 Q_SIGNALS:
     void styleChanged();

@@ -93,7 +93,7 @@ void SmoothButton::paintEvent(QPaintEvent *)
     QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
     if (isHot() && isEnabled() && !pushed) {
         // Under the mouse the face lights up in the same glow as every other button.
-        const OfficeStyle::Face hot = OfficeStyle::glowHot();
+        const OfficeStyle::Face hot = OfficeStyle::luna().glowHot;
         fill.setColorAt(0, hot.top);
         fill.setColorAt(0.5, hot.bottom.lighter(108));
         fill.setColorAt(1, hot.bottom);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "officestyle.h"
 #include "pressablewidget.h"
 
 #include <QColor>
@@ -49,7 +50,7 @@ private:
 
     QString m_caption;
     QColor m_bevelColor = Qt::white;
-    QColor m_color = QColor(218, 234, 253);
+    QColor m_color = OfficeStyle::luna().smoothButtonFace;
     QPointer<QAction> m_action;
     QMetaObject::Connection m_actionChanged;
 };

@@ -74,9 +74,9 @@ void ToolBar::paintEvent(QPaintEvent *)
 
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient fill(body.topLeft(), body.bottomLeft());
-    fill.setColorAt(0, OfficeStyle::toolBarBackgroundTop());
-    fill.setColorAt(1, OfficeStyle::toolBarBackgroundBottom());
-    painter.setPen(OfficeStyle::toolBarBorder());
+    fill.setColorAt(0, OfficeStyle::luna().toolBarBackgroundTop);
+    fill.setColorAt(1, OfficeStyle::luna().toolBarBackgroundBottom);
+    painter.setPen(OfficeStyle::luna().toolBarBorder);
     painter.setBrush(fill);
     painter.drawRoundedRect(body, 3, 3);
 
@@ -84,15 +84,15 @@ void ToolBar::paintEvent(QPaintEvent *)
     const QRectF strip = QRectF(captionRect());
     QPainterPath stripPath;
     stripPath.addRoundedRect(strip, 2, 2);
-    painter.fillPath(stripPath, OfficeStyle::toolBarCaptionBackground());
+    painter.fillPath(stripPath, OfficeStyle::luna().toolBarCaptionBackground);
 
-    painter.setPen(OfficeStyle::toolBarCaptionText());
+    painter.setPen(OfficeStyle::luna().toolBarCaptionText);
     painter.drawText(captionTextRect(), Qt::AlignCenter | Qt::TextSingleLine, displayText(m_caption));
 
     if (m_showOptionIndicator) {
         const QRectF r = QRectF(optionIndicatorRect());
-        painter.setPen(QPen(OfficeStyle::toolBarCaptionText(), 1));
-        painter.setBrush(OfficeStyle::toolBarCaptionText());
+        painter.setPen(QPen(OfficeStyle::luna().toolBarCaptionText, 1));
+        painter.setBrush(OfficeStyle::luna().toolBarCaptionText);
         // A small corner arrow pointing down-right.
         const QPointF c = r.center();
         painter.drawLine(QPointF(r.left() + 1, r.top() + 1), QPointF(r.right() - 2, r.top() + 1));

@@ -160,29 +160,26 @@ bool ToolBarForm::handleMouse(QWidget *receiver, QMouseEvent *event)
         const Qt::Edges edges = resizeEdgesAt(pos);
         if (!edges)
             return false;
-        // The window manager resizes where it can; otherwise follow the mouse.
-        QWindow *handle = windowHandle();
-        if (handle && handle->startSystemResize(edges))
-            return true;
-        m_resizing = edges;
-        m_pressGlobal = global;
+        // The resize starts once the pointer moves with the button held.
+        m_resize.press(global, edges);
         m_startGeometry = geometry();
         return true;
     }
     case QEvent::MouseMove:
-        if (m_resizing) {
-            if (event->buttons() & Qt::LeftButton) {
-                resizeFollowing(global);
+        if (m_resize.isActive()) {
+            // The window manager resizes where it can; otherwise (or when it
+            // declines) the window follows the mouse from here.
+            if (m_resize.move(windowHandle(), global, event->buttons()))
+                resizeFollowing(m_resize.delta());
+            if (m_resize.isActive())
                 return true;
-            }
-            m_resizing = {};
         }
         if (event->buttons() == Qt::NoButton)
             showResizeCursor(resizeEdgesAt(pos));
         return false;
     case QEvent::MouseButtonRelease:
-        if (m_resizing && event->button() == Qt::LeftButton) {
-            m_resizing = {};
+        if (m_resize.isActive() && event->button() == Qt::LeftButton) {
+            m_resize.release();
             showResizeCursor(resizeEdgesAt(pos));
             return true;
         }
@@ -192,19 +189,19 @@ bool ToolBarForm::handleMouse(QWidget *receiver, QMouseEvent *event)
     }
 }
 
-void ToolBarForm::resizeFollowing(const QPoint &globalPos)
+void ToolBarForm::resizeFollowing(const QPoint &d)
 {
-    const QPoint d = globalPos - m_pressGlobal;
+    const Qt::Edges edges = m_resize.edges();
     const int minW = std::max(minimumWidth(), 1);
     const int minH = std::max(minimumHeight(), 1);
     QRect g = m_startGeometry;
-    if (m_resizing & Qt::LeftEdge)
+    if (edges & Qt::LeftEdge)
         g.setLeft(std::min(g.left() + d.x(), g.right() - minW + 1));
-    if (m_resizing & Qt::RightEdge)
+    if (edges & Qt::RightEdge)
         g.setRight(std::max(g.right() + d.x(), g.left() + minW - 1));
-    if (m_resizing & Qt::TopEdge)
+    if (edges & Qt::TopEdge)
         g.setTop(std::min(g.top() + d.y(), g.bottom() - minH + 1));
-    if (m_resizing & Qt::BottomEdge)
+    if (edges & Qt::BottomEdge)
         g.setBottom(std::max(g.bottom() + d.y(), g.top() + minH - 1));
     setGeometry(g);
 }
@@ -265,7 +262,7 @@ void ToolBarForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & ~Qt::WindowActive) != Qt::WindowNoState) {
-        m_resizing = {};
+        m_resize.release();
         showResizeCursor({});
     }
 }
@@ -273,6 +270,6 @@ void ToolBarForm::changeEvent(QEvent *event)
 void ToolBarForm::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    if (!m_resizing)
+    if (!m_resize.isActive())
         showResizeCursor({});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolbarpager.h"
+#include "windowdrag.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -17,10 +18,12 @@
 //   styler, so the window's edge shows on any desktop and at any size, the
 //   pager folded or the window taller than the pager;
 // - its rounded shape: the corners outside the outline are no part of it;
-// - resizing with the mouse in the normal state: a left press within
-//   EdgeMargin pixels of an edge moves that edge, within a CornerZone by
+// - resizing with the mouse in the normal state: a left drag from within
+//   EdgeMargin pixels of an edge moves that edge, from within a CornerZone by
 //   CornerZone square at a corner both of its edges, wherever in the window
-//   the press lands; the cursor shows what a press there would do. The window
+//   the press lands (a press there is the window's, not the control's, and
+//   one without movement before its release resizes nothing, see
+//   WindowDrag); the cursor shows what a press there would do. The window
 //   never gets smaller than MinimumWidth by MinimumHeight, where the pager's
 //   caption bar with its buttons and a free part to move it by still shows.
 //
@@ -67,12 +70,11 @@ private:
     class Outline;
 
     bool handleMouse(QWidget *receiver, QMouseEvent *event);
-    void resizeFollowing(const QPoint &globalPos);
+    void resizeFollowing(const QPoint &d);
     void showResizeCursor(Qt::Edges edges);
 
     Outline *m_outline = nullptr;
-    Qt::Edges m_resizing;
+    WindowDrag m_resize;
     Qt::Edges m_cursorEdges;
-    QPoint m_pressGlobal;
     QRect m_startGeometry;
 };

@@ -22,7 +22,7 @@ void ToolBarPage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, OfficeStyle::pageBackgroundTop());
-    fill.setColorAt(1, OfficeStyle::pageBackgroundBottom());
+    fill.setColorAt(0, OfficeStyle::luna().pageBackgroundTop);
+    fill.setColorAt(1, OfficeStyle::luna().pageBackgroundBottom);
     painter.fillRect(rect(), fill);
 }

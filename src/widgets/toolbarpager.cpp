@@ -263,13 +263,8 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (pos.y() < CaptionHeight) {
-        // Let the window manager move the window where it can; elsewhere
-        // (or when it declines) follow the mouse ourselves.
-        QWindow *handle = window()->windowHandle();
-        if (handle && handle->startSystemMove())
-            return;
-        m_moving = true;
-        m_movePressGlobal = event->globalPosition().toPoint();
+        // The move starts once the pointer moves with the button held.
+        m_move.press(event->globalPosition().toPoint());
         m_moveWindowStart = window()->pos();
         return;
     }
@@ -281,12 +276,13 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
 void ToolBarPager::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = flooredPos(event);
-    if (m_moving) {
-        if (event->buttons() & Qt::LeftButton) {
-            window()->move(m_moveWindowStart + event->globalPosition().toPoint() - m_movePressGlobal);
+    if (m_move.isActive()) {
+        // The window manager moves the window where it can; elsewhere (or
+        // when it declines) the window follows the mouse from here.
+        if (m_move.move(window()->windowHandle(), event->globalPosition().toPoint(), event->buttons()))
+            window()->move(m_moveWindowStart + m_move.delta());
+        if (m_move.isActive())
             return;
-        }
-        m_moving = false;
     }
     const CaptionButton button = captionButtonAt(pos);
     setHot(isCaptionButtonEnabled(button) ? button : cbNone, tabAt(pos));
@@ -297,7 +293,7 @@ void ToolBarPager::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    m_moving = false;
+    m_move.release();
     const CaptionButton pressed = m_pressedButton;
     if (pressed == cbNone)
         return;
@@ -338,7 +334,7 @@ void ToolBarPager::activateCaptionButton(CaptionButton button)
     }
 }
 
-OfficeStyler::Colors ToolBarPager::colors() const
+const OfficeStyler::Colors &ToolBarPager::colors() const
 {
     return m_styler ? m_styler->colors() : OfficeStyler::colorsOf(OfficeStyler::bsOffice2007Luna);
 }
@@ -377,7 +373,7 @@ void ToolBarPager::paintCaptionButton(QPainter &painter, const OfficeStyler::Col
 void ToolBarPager::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const OfficeStyler::Colors colors = this->colors();
+    const OfficeStyler::Colors &colors = this->colors();
 
     QLinearGradient band(0, 0, 0, TabRowBottom);
     band.setColorAt(0, colors.captionBarTop);

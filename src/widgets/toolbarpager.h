@@ -2,6 +2,7 @@
 
 #include "officestyle.h"
 #include "toolbarpage.h"
+#include "windowdrag.h"
 
 #include <QList>
 #include <QPoint>
@@ -17,9 +18,10 @@ class QPainter;
 // the caption and the close, maximise and minimise buttons, a row of tabs,
 // and below them the active page.
 //
-// The caption bar stands in for the missing system caption: a left press on
-// a free part of it moves the window, a right press opens a small system
-// menu whose "Close" closes the window, a double click does nothing.
+// The caption bar stands in for the missing system caption: a left drag from
+// a free part of it moves the window (a press and release without movement
+// is a click and moves nothing, see WindowDrag), a right press opens a small
+// system menu whose "Close" closes the window, a double click does nothing.
 //
 // The close button closes the window itself (window()->close(), exactly like
 // the system menu's Close) after emitting closeButtonClicked(); the owner
@@ -67,7 +69,7 @@ public:
     // in the blue Office 2007 preset.
     OfficeStyler *toolBarStyler() const { return m_styler; }
     void setToolBarStyler(OfficeStyler *styler);
-    OfficeStyler::Colors colors() const;
+    const OfficeStyler::Colors &colors() const;
 
     bool isFolded() const { return m_folded; }
 
@@ -80,6 +82,9 @@ public:
 
     // The menu a right press on the caption bar opens.
     QMenu *systemMenu() const { return m_systemMenu; }
+
+    // Whether a press on the caption bar is still held for a move.
+    bool isMoving() const { return m_move.isActive(); }
 
 Q_SIGNALS:
     void minButtonClicked();
@@ -116,8 +121,7 @@ private:
     CaptionButton m_pressedButton = cbNone;
     int m_hotTab = -1;
 
-    bool m_moving = false;
-    QPoint m_movePressGlobal;
+    WindowDrag m_move;
     QPoint m_moveWindowStart;
 
     bool m_folded = false;

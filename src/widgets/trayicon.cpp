@@ -17,6 +17,7 @@ bool headlessPlatform()
 TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent)
     , m_icon(new QSystemTrayIcon(this))
+    , m_areaProbe([] { return !headlessPlatform() && QSystemTrayIcon::isSystemTrayAvailable(); })
 {
     connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::handleActivation);
 }
@@ -75,7 +76,12 @@ void TrayIcon::setActive(bool active)
 
 bool TrayIcon::isVisible() const
 {
-    return m_active && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_active && m_areaProbe && m_areaProbe();
+}
+
+void TrayIcon::setAreaProbe(AreaProbe probe)
+{
+    m_areaProbe = std::move(probe);
 }
 
 void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)

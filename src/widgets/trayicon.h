@@ -8,6 +8,8 @@
 
 #include <QMenu>
 
+#include <functional>
+
 // The notification-area icon. A left click emits click(); a right click
 // opens the popup menu at the cursor (the platform's tray code opens it, so
 // it also works where the menu is exported to the desktop's panel); a double
@@ -15,7 +17,8 @@
 // Trigger followed by DoubleClick, so a double click emits click() once.
 //
 // Where the desktop has no notification area the icon stays out of sight and
-// the program runs without it; nothing is reported.
+// the program runs without it; nothing is reported. isVisible() says which
+// of the two holds, asked anew each time: a panel may come or go.
 class TrayIcon final : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,11 @@ public:
     // Whether it really is there (active and the desktop has a notification area).
     bool isVisible() const;
 
+    // How the icon learns whether the desktop has a notification area; by
+    // default it asks the desktop. Tests give both answers.
+    using AreaProbe = std::function<bool()>;
+    void setAreaProbe(AreaProbe probe);
+
     QSystemTrayIcon *systemTrayIcon() const { return m_icon; }
 
     // Maps Qt's activation reasons onto what the icon does.
@@ -56,5 +64,6 @@ private:
     QSystemTrayIcon *m_icon;
     QPointer<QMenu> m_menu;
     QString m_hint;
+    AreaProbe m_areaProbe;
     bool m_active = false;
 };

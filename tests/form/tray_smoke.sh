@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs the real program under a real X server with a notification area and
-# checks that its tray icon gets embedded there. Usage: tray_smoke.sh BINARY
+# Runs the real program under a real X server with a notification area,
+# checks that its tray icon gets embedded there, and uses the icon with real
+# clicks while the start-up's error box is open. Usage: tray_smoke.sh BINARY
 set -eu
 binary="$1"
 app="" tray="" xvfb=""
@@ -83,7 +84,64 @@ if [ -z "$found" ]; then
 fi
 echo "tray icon embedded"
 
-kill -TERM $app
+# The start-up's error box is open ("Host not found."): real clicks on the
+# tray icon reach the program all the same. The left button shows the window
+# and hides it again, the right one opens the tray menu, and its last entry,
+# Exit, ends the program, box and all.
+visible() {
+    xdotool search --onlyvisible --pid $app 2>/dev/null || true
+}
+size_of() {
+    xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry:/ {print $2}'
+}
+main_window_shown() {
+    for w in $(visible); do
+        [ "$(size_of $w)" = 450x137 ] && return 0
+    done
+    return 1
+}
+# The one window shown besides the ones named.
+other_window() {
+    for w in $(visible); do
+        case " $* " in *" $w "*) continue ;; esac
+        echo $w
+        return 0
+    done
+    return 1
+}
+wait_until() {
+    for _ in $(seq 1 150); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+not() { ! "$@"; }
+icon=$(xwininfo -root -tree | awk '/"panel"/ {p=1; next} p && /"Veltrano"/ {print $1; exit}')
+icon=$(printf %d "$icon")
+box=$(other_window $icon) || { echo "no error box at the start"; exit 1; }
+still_open() {
+    visible | grep -qx "$box" || { echo "the error box went away $1"; exit 1; }
+}
+
+xdotool mousemove --window $icon 3 3 click 1
+wait_until main_window_shown || { echo "a left click on the tray icon did not show the window"; exit 1; }
+still_open "when the window was shown"
+# Far enough from the first click that it can never count as its double click.
+xdotool mousemove --window $icon 18 26 click 1
+wait_until not main_window_shown || { echo "a second left click on the tray icon did not hide the window"; exit 1; }
+still_open "when the window was hidden"
+echo "the tray icon shows and hides the window while the error box is open"
+
+xdotool mousemove --window $icon 8 8 click 3
+menu=""
+wait_until eval 'menu=$(other_window $icon $box)' || { echo "a right click on the tray icon opened no menu"; exit 1; }
+still_open "when the menu opened"
+height=$(size_of $menu | cut -dx -f2)
+xdotool mousemove --window $menu 30 $((height - 8)) click 1
+echo "the tray menu opened; Exit chosen"
+
+wait_until not kill -0 $app 2>/dev/null || { echo "the program did not end after Exit"; exit 1; }
 wait $app || { echo "program did not end cleanly"; exit 1; }
 grep -q "Line1='  Left = 20'" "$dir/Veltrano.ini" || { echo "settings not written at the end"; cat "$dir/Veltrano.ini"; exit 1; }
 echo "settings written at the end"

@@ -475,10 +475,47 @@ private Q_SLOTS:
         QVERIFY(f.errors.messages.isEmpty());
     }
 
+    // With a notification area the minimise button hides the window to the
+    // tray icon; without one it minimises it to the desktop, which can
+    // restore it. Either way Show/Hide and the tray click bring it back.
+    void minimiseButton_data()
+    {
+        QTest::addColumn<bool>("notificationArea");
+        QTest::addColumn<bool>("viaTray");
+        QTest::newRow("notification area, back by tray click") << true << true;
+        QTest::newRow("notification area, back by Show/Hide") << true << false;
+        QTest::newRow("no notification area, back by tray click") << false << true;
+        QTest::newRow("no notification area, back by Show/Hide") << false << false;
+    }
+    void minimiseButton()
+    {
+        QFETCH(bool, notificationArea);
+        QFETCH(bool, viaTray);
+        ConnectedForm f;
+        TfVeltrano &form = *f.form;
+        form.RxTrayIcon1->setAreaProbe([&] { return notificationArea; });
+
+        QTest::mouseClick(form.AdvToolBarPager1, Qt::LeftButton, {},
+                          form.AdvToolBarPager1->captionButtonRect(ToolBarPager::cbMinimize).center());
+        QCOMPARE(form.isVisible(), !notificationArea);
+        QCOMPARE(form.isMinimized(), !notificationArea);
+
+        if (viaTray)
+            form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);
+        else
+            form.ShowHide1->trigger();
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(f.errors.messages.isEmpty());
+    }
+
     void showHideFromEveryRoad()
     {
         ConnectedForm f;
         TfVeltrano &form = *f.form;
+        // A desktop with a notification area, where the minimise button hides.
+        form.RxTrayIcon1->setAreaProbe([] { return true; });
         QVERIFY(form.isVisible());
         form.move(10, 10);
         form.leHost->setText(QStringLiteral("typed"));

@@ -8,6 +8,7 @@
 #include "toolbar.h"
 #include "toolbarpage.h"
 #include "toolbarpager.h"
+#include "windowdrag.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     {
         removeSettings();
         QApplication::setFont(QFont());
+        WindowDrag::setRequestHandler({});
     }
 
     void outline_data()
@@ -266,6 +268,66 @@ private Q_SLOTS:
         // Away from the edges the cursor is the plain one again.
         QTest::mouseMove(form.AdvToolBarPager1, QPoint(60, 12));
         QCOMPARE(int(cursorAt(form, QPoint(60, 12))), int(Qt::ArrowCursor));
+    }
+
+    // A tap (a press and release without movement) at an edge, in a corner or
+    // on the caption bar is a click: the window manager is asked for no move
+    // or resize, so none can be left running. A drag asks once, at its first
+    // movement, for what lies under the press.
+    void tapStartsNoMoveOrResize_data()
+    {
+        QTest::addColumn<int>("zone"); // -1: the caption bar's free part
+        QTest::addColumn<bool>("drag");
+        QTest::addColumn<int>("edges");
+        const struct
+        {
+            const char *name;
+            int zone;
+            Qt::Edges edges;
+        } places[] = {
+            {"left edge", Left, Qt::LeftEdge},
+            {"bottom edge", Bottom, Qt::BottomEdge},
+            {"top-right corner", TopRight, Qt::TopEdge | Qt::RightEdge},
+            {"caption bar", -1, {}},
+        };
+        for (const auto &place : places) {
+            QTest::addRow("tap, %s", place.name) << place.zone << false << int(place.edges);
+            QTest::addRow("drag, %s", place.name) << place.zone << true << int(place.edges);
+        }
+    }
+    void tapStartsNoMoveOrResize()
+    {
+        QFETCH(int, zone);
+        QFETCH(bool, drag);
+        QFETCH(int, edges);
+
+        ErrorCollector errors;
+        TfVeltrano form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QList<Qt::Edges> asked;
+        // The window manager takes every drag it is asked for.
+        WindowDrag::setRequestHandler([&](QWindow *window, Qt::Edges e) {
+            asked.append(e);
+            return window == form.windowHandle();
+        });
+        const QRect before = form.geometry();
+        const QPoint at = zone < 0 ? QPoint(60, 12) : grabPoint(Zone(zone), before.size());
+        QWidget *target = form.childAt(at) ? form.childAt(at) : &form;
+        const QPoint local = target->mapFrom(&form, at);
+        const QPoint to = drag ? local + QPoint(5, 3) : local;
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        if (drag)
+            QTest::mouseMove(target, to);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+        QCOMPARE(asked, drag ? QList<Qt::Edges>{Qt::Edges(edges)} : QList<Qt::Edges>{});
+
+        // With the button up, nothing follows the pointer and nothing more is asked.
+        QTest::mouseMove(target, to + QPoint(20, 10));
+        QTest::mouseMove(target, to - QPoint(10, 20));
+        QCOMPARE(form.geometry(), before);
+        QCOMPARE(asked.size(), drag ? 1 : 0);
+        QVERIFY(!form.AdvToolBarPager1->isMoving());
     }
 
     void textFits_data()

@@ -1,6 +1,7 @@
 #include "appicon.h"
 #include "labels.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestLabels final : public QObject
@@ -8,31 +9,40 @@ class TestLabels final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void linkOpensOnlyWebAddresses_data();
-    void linkOpensOnlyWebAddresses();
+    void linkOpensOnlyItsOwnAddress_data();
+    void linkOpensOnlyItsOwnAddress();
+    void creditsLinkOpensTheReadmeBesideTheProgram();
     void linkTextIsNotMarkup();
     void iconHasAllSizes();
 };
 
-void TestLabels::linkOpensOnlyWebAddresses_data()
+namespace {
+// The credits link of the program built beside this test.
+QUrl creditsUrl()
+{
+    return Credits::linkUrl(QStringLiteral(VELTRANO_PROGRAM_DIR));
+}
+} // namespace
+
+void TestLabels::linkOpensOnlyItsOwnAddress_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("credits") << Credits::linkUrl().toString() << true;
-    QTest::newRow("http") << "http://example.org/" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("its own") << creditsUrl().toString() << true;
+    QTest::newRow("another web address") << "http://example.org/" << false;
+    QTest::newRow("another file") << "file:///etc/passwd" << false;
     QTest::newRow("javascript") << "javascript:alert(1)" << false;
     QTest::newRow("relative") << "veltrano" << false;
     QTest::newRow("empty") << "" << false;
 }
 
-void TestLabels::linkOpensOnlyWebAddresses()
+void TestLabels::linkOpensOnlyItsOwnAddress()
 {
     QFETCH(QString, link);
     QFETCH(bool, opened);
 
     HtmlLabel label;
-    label.setLink(Credits::linkText(), Credits::linkUrl());
+    label.setLink(Credits::linkText(), creditsUrl());
     QList<QUrl> asked;
     label.setUrlOpener([&](const QUrl &url) {
         asked.append(url);
@@ -42,6 +52,16 @@ void TestLabels::linkOpensOnlyWebAddresses()
     QCOMPARE(asked.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(asked.first(), QUrl(link));
+}
+
+// The build puts the README beside the program, where the link points.
+void TestLabels::creditsLinkOpensTheReadmeBesideTheProgram()
+{
+    const QUrl url = creditsUrl();
+    QVERIFY(url.isLocalFile());
+    QFile readme(url.toLocalFile());
+    QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(url.toString()));
+    QCOMPARE(readme.readLine().trimmed(), QByteArray("# Veltrano"));
 }
 
 void TestLabels::linkTextIsNotMarkup()

@@ -1,5 +1,6 @@
 #include "toolbarpage.h"
 #include "toolbarpager.h"
+#include "windowdrag.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void folding();
     void doubleClickOnCaptionBarChangesNothing();
     void leftDragMovesTheWindow();
+    void windowManagerAskedOnlyOnceThePointerMoves_data();
+    void windowManagerAskedOnlyOnceThePointerMoves();
     void rightPressOpensSystemMenu();
 
 private:
@@ -54,6 +57,7 @@ void TestToolBarPager::init()
 
 void TestToolBarPager::cleanup()
 {
+    WindowDrag::setRequestHandler({});
     m_window.reset();
 }
 
@@ -241,6 +245,56 @@ void TestToolBarPager::leftDragMovesTheWindow()
         QTest::mouseRelease(m_pager, Qt::LeftButton, {}, from + QPoint(15, 15));
         QCOMPARE(m_window->pos(), here);
     }
+}
+
+// A tap on the caption bar (press and release, no movement) is a click: the
+// window manager is never asked to move the window, so it cannot be left
+// following the pointer. A drag asks it once, at the first movement.
+void TestToolBarPager::windowManagerAskedOnlyOnceThePointerMoves_data()
+{
+    QTest::addColumn<QList<QPoint>>("moves"); // while the button is held, from the press
+    QTest::addColumn<bool>("taken");          // whether the window manager takes the move
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QPoint>("followed"); // how far the window follows the pointer itself
+
+    QTest::newRow("tap") << QList<QPoint>{} << true << 0 << QPoint();
+    QTest::newRow("tap, nothing to take") << QList<QPoint>{} << false << 0 << QPoint();
+    QTest::newRow("held without moving") << QList<QPoint>{QPoint(), QPoint()} << true << 0 << QPoint();
+    QTest::newRow("drag, taken") << QList<QPoint>{QPoint(1, 0), QPoint(30, 20)} << true << 1 << QPoint();
+    QTest::newRow("drag, declined") << QList<QPoint>{QPoint(0, 1), QPoint(30, 20)} << false << 1 << QPoint(30, 20);
+}
+
+void TestToolBarPager::windowManagerAskedOnlyOnceThePointerMoves()
+{
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(bool, taken);
+    QFETCH(int, requests);
+    QFETCH(QPoint, followed);
+
+    QList<Qt::Edges> asked;
+    WindowDrag::setRequestHandler([&](QWindow *window, Qt::Edges edges) {
+        if (window != m_window->windowHandle())
+            return false;
+        asked.append(edges);
+        return taken;
+    });
+    const QPoint start = m_window->pos();
+    const QPoint press(200, 12);
+    const QPoint pressGlobal = m_pager->mapToGlobal(press);
+    QTest::mousePress(m_pager, Qt::LeftButton, {}, press);
+    // The pointer's way on the screen, wherever the window now stands.
+    for (const QPoint &by : moves)
+        QTest::mouseMove(m_pager, m_pager->mapFromGlobal(pressGlobal + by));
+    QTest::mouseRelease(m_pager, Qt::LeftButton, {}, m_pager->mapFromGlobal(pressGlobal + moves.value(moves.size() - 1)));
+    QCOMPARE(asked, QList<Qt::Edges>(requests, Qt::Edges()));
+    QCOMPARE(m_window->pos(), start + followed);
+    QVERIFY(!m_pager->isMoving());
+
+    // With the button up, the pointer moves nothing and asks nothing.
+    QTest::mouseMove(m_pager, press + QPoint(40, 5));
+    QTest::mouseMove(m_pager, press + QPoint(-40, 9));
+    QCOMPARE(asked.size(), requests);
+    QCOMPARE(m_window->pos(), start + followed);
 }
 
 void TestToolBarPager::rightPressOpensSystemMenu()

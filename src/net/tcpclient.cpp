@@ -5,6 +5,7 @@
 #include "replyreader.h"
 #include "sessionend.h"
 #include "socketerror.h"
+#include "workerthread.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -299,13 +300,7 @@ struct TcpClient::Private
         attempt.fd = fd;
         attempt.peer = peer;
 
-        std::thread worker;
-        try {
-            worker = std::thread(runConnect, &attempt);
-        } catch (const std::system_error &e) {
-            throw EConnectionError(QStringLiteral("Thread creation error: %1")
-                                       .arg(QString::fromLocal8Bit(std::strerror(e.code().value()))));
-        }
+        std::thread worker = startWorkerThread(runConnect, &attempt);
         // The bound is for the connect itself, not for the system's start of
         // a thread: on a busy machine the worker may get its first slice of
         // processor time only after the time-out would otherwise be over.

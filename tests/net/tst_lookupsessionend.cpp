@@ -1,4 +1,4 @@
-#include "exception.h"
+#include "failureof.h"
 #include "fakeserver.h"
 #include "sessionend.h"
 #include "silentnameserver.h"
@@ -70,16 +70,6 @@ private Q_SLOTS:
     }
 
 private:
-    static QString failureOf(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
-    }
-
     SilentNameServer nameServer;
 };
 

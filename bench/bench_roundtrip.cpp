@@ -300,11 +300,15 @@ struct ReadCost
     double ratio;    // median of paired ratios
 };
 
-// A fresh reader per reply, as a new connection would start; the same
-// chunks for both.
+// A fresh reader per reply, as a new connection would start (its buffer's
+// allocation included, on both sides); the same chunks for both. Each timed
+// sample reads `batch` replies, so that a reply of a few hundred nanoseconds
+// is not lost in the clock's own resolution and cost.
 ReadCost measureRead(const QByteArray &line, std::size_t count, const QByteArray &last, int maxLine, int reps)
 {
     PatternSource source(line, count, last);
+    const double bytes = double(line.size()) * double(count) + double(last.size());
+    const int batch = int(std::max(1.0, 256.0 * 1024 / bytes));
     std::vector<double> viaReader;
     std::vector<double> viaBaseline;
     std::vector<double> ratios;
@@ -312,18 +316,23 @@ ReadCost measureRead(const QByteArray &line, std::size_t count, const QByteArray
         double r = 0;
         double b = 0;
         for (int side = 0; side < 2; ++side) {
-            source.rewind();
             if ((side == 0) == (i % 2 == 0)) {
-                ReplyReader reader;
-                reader.setMaxLineLength(maxLine);
                 const Clock::time_point start = Clock::now();
-                reader.readReplyCode(source);
-                r = secondsSince(start);
+                for (int k = 0; k < batch; ++k) {
+                    source.rewind();
+                    ReplyReader reader;
+                    reader.setMaxLineLength(maxLine);
+                    reader.readReplyCode(source);
+                }
+                r = secondsSince(start) / batch;
             } else {
-                MemchrLineReader baseline;
                 const Clock::time_point start = Clock::now();
-                baseline.readReply(source);
-                b = secondsSince(start);
+                for (int k = 0; k < batch; ++k) {
+                    source.rewind();
+                    MemchrLineReader baseline;
+                    baseline.readReply(source);
+                }
+                b = secondsSince(start) / batch;
             }
         }
         viaReader.push_back(r);
@@ -470,11 +479,15 @@ void replyReading()
 
 } // namespace
 
-int main()
+// With an argument, "roundtrip" or "read", runs that half alone.
+int main(int argc, char **argv)
 {
     const Clock::time_point begin = Clock::now();
-    roundTrip();
-    replyReading();
+    const bool all = argc < 2;
+    if (all || std::strcmp(argv[1], "roundtrip") == 0)
+        roundTrip();
+    if (all || std::strcmp(argv[1], "read") == 0)
+        replyReading();
     std::printf("\nTotal run %.1f s\n", secondsSince(begin));
     return 0;
 }

@@ -46,8 +46,10 @@ int strToInt(const QByteArray &text)
     if (i >= n)
         fail(text);
 
-    // Decimal values must fit a signed 32-bit integer; hexadecimal ones may
-    // use all 32 bits and wrap, as the platform's conversion does.
+    // Decimal values must fit a signed 32-bit integer. Hexadecimal digits
+    // spell a bit pattern, so all 32 bits may be used, and a pattern with
+    // the top bit set reads as the negative int it is; a sign before it
+    // negates that int.
     const std::uint64_t limit = base == 10 ? (negative ? 2147483648ull : 2147483647ull) : 0xFFFFFFFFull;
     std::uint64_t value = 0;
     for (; i < n; ++i) {

@@ -12,7 +12,9 @@ namespace HostAddress {
 bool literal(const QString &host, in_addr *out);
 
 // literal(), else the system's resolver, first IPv4 address. Throws
-// ESocketError with the socket error message when the look-up fails.
+// ESocketError with the socket error message when the look-up fails. The
+// look-up has no time limit of its own, but the session's end (SessionEnd)
+// stops the wait for it at once, and it then fails as an unknown host does.
 in_addr resolve(const QString &host);
 
 } // namespace HostAddress

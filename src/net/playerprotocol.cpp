@@ -46,9 +46,12 @@ bool isOn(const QByteArray &codeText)
 
 double volumeToWheelValue(int volume, int width, int aperture)
 {
-    // The product stays an integer; the division and the half width are
-    // worked in extended precision and rounded once to double.
-    const auto product = static_cast<std::int64_t>(volume) * width * aperture;
+    // The product is an integer cut to 32 bits: unsigned arithmetic wraps
+    // without overflow, and the low 32 bits read back as an int are the
+    // wrapped product. The division and the half width are worked in
+    // extended precision and rounded once to double.
+    const std::uint32_t product =
+        static_cast<std::uint32_t>(volume) * static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(aperture);
     const long double value = static_cast<long double>(static_cast<std::int32_t>(product)) / volumeScale
                               - static_cast<long double>(width) / 2.0L;
     return static_cast<double>(value);

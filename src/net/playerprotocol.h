@@ -58,6 +58,9 @@ bool isOn(const QByteArray &codeText);
 // The volume scale. The player's volume runs 0..maxVolume; a wheel of width
 // W pixels and aperture A percent stands for it, so a volume v sits at
 // v * W * A / volumeScale - W / 2 on the wheel, the wheel's centre at 0.
+// v * W * A is an integer product cut to its low 32 bits (two's complement):
+// within int for any real volume, and a defined wrap, never an overflow, for
+// whatever number a server answers.
 constexpr int maxVolume = 255;
 constexpr int volumeScale = maxVolume * 100; // 25500: full volume at 100 % aperture
 double volumeToWheelValue(int volume, int width, int aperture);

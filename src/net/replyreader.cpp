@@ -71,53 +71,107 @@ void ReplyReader::receiveMore(ByteSource &source)
     m_end += std::min(got, ReceiveSize);
 }
 
-ReplyReader::Line ReplyReader::nextLine(ByteSource &source)
+// Takes lines out of the buffer with the read positions held in locals (in
+// registers), and hands them back to the reader only around a receive and at
+// the end (store()); a failure comes only from the receive, after a store.
+// Kept in the reader's members, a store and a reload per line made a reply of
+// many short lines up to two thirds slower in some runs than in others, with
+// nothing but where the reader and its buffer happened to lie in memory.
+struct ReplyReader::Cursor
+{
+    explicit Cursor(ReplyReader &r)
+        : r(r)
+        , begin(r.m_begin)
+        , scan(r.m_scan)
+    {
+    }
+
+    void store()
+    {
+        r.m_begin = begin;
+        r.m_scan = scan;
+    }
+
+    // The next trimmed line; valid until the buffer is touched again. Nearly
+    // every line's LF is already buffered: that case is kept small enough to
+    // be inlined into the reply loop. Otherwise the reader receives (or
+    // fails) with the positions handed back to it; nothing else takes the
+    // cursor's address, so its positions can stay in registers.
+    Line nextLine(ByteSource &source)
+    {
+        for (;;) {
+            const char *base = r.m_data.get();
+            const std::size_t end = r.m_end;
+            const void *lf = scan < end ? std::memchr(base + scan, '\n', end - scan) : nullptr;
+            if (Q_LIKELY(lf != nullptr)) {
+                const std::size_t lfPos = std::size_t(static_cast<const char *>(lf) - base);
+                if (Q_LIKELY(lfPos - begin <= std::size_t(r.m_maxLine))) {
+                    const char *start = base + begin;
+                    const char *stop = base + lfPos;
+                    begin = scan = lfPos + 1;
+                    if (stop > start && stop[-1] == '\r')
+                        --stop;
+                    while (start < stop && isBlank(*start))
+                        ++start;
+                    while (stop > start && isBlank(stop[-1]))
+                        --stop;
+                    return {start, std::size_t(stop - start)};
+                }
+            } else {
+                scan = end;
+            }
+            // The LF is found next time round at once.
+            store();
+            scan = r.waitForLine(source);
+            begin = r.m_begin;
+        }
+    }
+
+    // The next line that is not empty; {nullptr, 0} after too many empty ones.
+    Line nextNonEmptyLine(ByteSource &source)
+    {
+        for (std::int64_t skipped = 0;; ++skipped) {
+            const Line line = nextLine(source);
+            if (line.size > 0)
+                return line;
+            if (skipped + 1 >= MaxSkippedEmptyLines)
+                return {nullptr, 0};
+        }
+    }
+
+private:
+    ReplyReader &r;
+    std::size_t begin;
+    std::size_t scan;
+};
+
+std::size_t ReplyReader::waitForLine(ByteSource &source)
 {
     const std::size_t maxLine = std::size_t(m_maxLine);
     for (;;) {
         const char *base = m_data.get();
-        const std::size_t begin = m_begin;
-        const std::size_t end = m_end;
-        const std::size_t scan = m_scan;
-        const void *lf = scan < end ? std::memchr(base + scan, '\n', end - scan) : nullptr;
-        if (Q_LIKELY(lf != nullptr)) {
+        const void *lf = m_scan < m_end ? std::memchr(base + m_scan, '\n', m_end - m_scan) : nullptr;
+        if (lf != nullptr) {
             const std::size_t lfPos = std::size_t(static_cast<const char *>(lf) - base);
-            if (Q_UNLIKELY(lfPos - begin > maxLine)) {
+            if (lfPos - m_begin > maxLine) {
                 m_scan = lfPos;
                 throw EConnectionError(QStringLiteral("Max line length exceeded."));
             }
-            m_begin = m_scan = lfPos + 1;
-            const char *start = base + begin;
-            const char *stop = base + lfPos;
-            if (stop > start && stop[-1] == '\r')
-                --stop;
-            while (start < stop && isBlank(*start))
-                ++start;
-            while (stop > start && isBlank(stop[-1]))
-                --stop;
-            return {start, std::size_t(stop - start)};
+            m_scan = lfPos;
+            return lfPos;
         }
-        m_scan = end;
-        if (end - begin > maxLine)
+        m_scan = m_end;
+        if (m_end - m_begin > maxLine)
             throw EConnectionError(QStringLiteral("Max line length exceeded."));
         receiveMore(source);
     }
 }
 
-ReplyReader::Line ReplyReader::nextNonEmptyLine(ByteSource &source)
-{
-    for (std::int64_t skipped = 0;; ++skipped) {
-        const Line line = nextLine(source);
-        if (line.size > 0)
-            return line;
-        if (skipped + 1 >= MaxSkippedEmptyLines)
-            return {nullptr, 0};
-    }
-}
-
 QByteArray ReplyReader::readLine(ByteSource &source)
 {
-    const Line line = nextLine(source);
+    Cursor at(*this);
+    const Line line = at.nextLine(source);
+    at.store();
     return QByteArray(line.data, qsizetype(line.size));
 }
 
@@ -139,17 +193,31 @@ ReplyReader::CodeText ReplyReader::codeText(const char *line, std::size_t length
 
 ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
 {
-    const Line first = nextNonEmptyLine(source);
-    if (!first.data)
+    Cursor at(*this);
+    const Line first = at.nextNonEmptyLine(source);
+    if (!first.data) {
+        at.store();
         return CodeText();
+    }
 
-    const CodeText code = codeText(first.data, first.size);
+    // The line is trimmed, so only blanks inside its first four bytes are
+    // left to cut: codeText() for a line that starts with no blank, without
+    // its general loops and copy.
+    CodeText code;
+    std::size_t n = std::min<std::size_t>(first.size, 4);
+    while (isBlank(first.data[n - 1]))
+        --n;
+    if (n == 4 && first.data[3] == '-')
+        n = 3;
+    code.size = std::uint8_t(n);
+    for (std::size_t i = 0; i < 4; ++i)
+        code.bytes[i] = i < n ? first.data[i] : '\0';
     if (first.size > 3 && first.data[3] == '-') {
         // The closing line repeats the first three bytes with a blank.
         const char end[4] = {asciiLower(first.data[0]), asciiLower(first.data[1]),
                              asciiLower(first.data[2]), ' '};
         for (;;) {
-            const Line line = nextNonEmptyLine(source);
+            const Line line = at.nextNonEmptyLine(source);
             if (line.size < 4)
                 break;
             // The blank first: it rejects every continuation line at once.
@@ -158,5 +226,6 @@ ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
                 break;
         }
     }
+    at.store();
     return code;
 }

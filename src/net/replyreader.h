@@ -80,10 +80,10 @@ private:
         std::size_t size;
     };
 
-    // The next trimmed line; valid until the buffer is touched again.
-    Line nextLine(ByteSource &source);
-    // The next line that is not empty; {nullptr, 0} after too many empty ones.
-    Line nextNonEmptyLine(ByteSource &source);
+    struct Cursor;
+    // Receives until an LF is buffered and returns its position, or fails
+    // when the line grows too long.
+    std::size_t waitForLine(ByteSource &source);
     void receiveMore(ByteSource &source);
     void makeRoom(std::size_t bytes);
 

@@ -5,6 +5,7 @@
 #include "replyreader.h"
 #include "sessionend.h"
 #include "socketerror.h"
+#include "workerthread.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -18,7 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,6 +28,19 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int DefaultReplyTimeLimitMs = 30000;
+
+// The connect's wait looks at the worker every slice; a time-out no longer
+// than one slice is slept whole.
+constexpr milliseconds ConnectWaitSlice{125};
+// How often the waiting thread looks whether the worker has begun its connect.
+constexpr std::chrono::microseconds WorkerStartPoll{100};
+// An abandoned connect is shut down again until the worker is out of it: the
+// first shutdown may land before the worker has entered connect(). The first
+// rounds follow each other closely, since the worker is normally out at once;
+// after that a slower pace spares the processor.
+constexpr int QuickShutdownRounds = 20;
+constexpr milliseconds QuickShutdownPause{1};
+constexpr milliseconds SlowShutdownPause{10};
 
 QString latin1(const char *text)
 {
@@ -289,8 +302,8 @@ struct TcpClient::Private
         }
     }
 
-    // Connects on a worker while this thread sleeps for the time-out. At the
-    // time-out the worker's connect is woken by shutting the socket down
+    // Connects on a worker while this thread sleeps (see connect() in the
+    // header for how long). At the time-out the worker's connect is woken by shutting the socket down
     // (closing alone does not wake a thread blocked in connect on Linux), and
     // the worker is always joined before this returns.
     void connectWithTimeout(const sockaddr_in &peer, int timeoutMs)
@@ -299,27 +312,21 @@ struct TcpClient::Private
         attempt.fd = fd;
         attempt.peer = peer;
 
-        std::thread worker;
-        try {
-            worker = std::thread(runConnect, &attempt);
-        } catch (const std::system_error &e) {
-            throw EConnectionError(QStringLiteral("Thread creation error: %1")
-                                       .arg(QString::fromLocal8Bit(std::strerror(e.code().value()))));
-        }
+        std::thread worker = startWorkerThread(runConnect, &attempt);
         // The bound is for the connect itself, not for the system's start of
         // a thread: on a busy machine the worker may get its first slice of
         // processor time only after the time-out would otherwise be over.
         while (!attempt.started.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(WorkerStartPoll);
         const Clock::time_point start = Clock::now();
 
         bool finished = false;
         if (timeoutMs > 0) {
-            int remaining = timeoutMs;
+            milliseconds remaining{timeoutMs};
             bool stoppedEarly = false;
-            while (remaining > 125) {
-                std::this_thread::sleep_for(milliseconds(125));
-                remaining -= 125;
+            while (remaining > ConnectWaitSlice) {
+                std::this_thread::sleep_for(ConnectWaitSlice);
+                remaining -= ConnectWaitSlice;
                 if (attempt.finished.load(std::memory_order_acquire)) {
                     stoppedEarly = true;
                     break;
@@ -328,13 +335,9 @@ struct TcpClient::Private
             if (!stoppedEarly)
                 std::this_thread::sleep_until(start + milliseconds(timeoutMs));
             finished = attempt.finished.load(std::memory_order_acquire);
-            if (!finished) {
-                // The worker may not have entered connect() yet when the first
-                // shutdown lands, so repeat it until the worker is out.
-                for (int round = 0; !attempt.finished.load(std::memory_order_acquire); ++round) {
-                    ::shutdown(fd, SHUT_RDWR);
-                    std::this_thread::sleep_for(milliseconds(round < 20 ? 1 : 10));
-                }
+            for (int round = 0; !finished && !attempt.finished.load(std::memory_order_acquire); ++round) {
+                ::shutdown(fd, SHUT_RDWR);
+                std::this_thread::sleep_for(round < QuickShutdownRounds ? QuickShutdownPause : SlowShutdownPause);
             }
         } else {
             finished = true; // no bound: wait for the system's own outcome

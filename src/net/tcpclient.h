@@ -46,10 +46,15 @@ public:
     // True exactly while the socket is open; reads nothing from the network.
     bool connected() const;
 
-    // Resolves the host on the calling thread, then connects on a worker while
-    // the caller sleeps for the whole time-out. Fires onConnected inside the
-    // call; a failure (the handler's included) closes the socket and propagates.
-    // A time-out of 0 or less waits for the system's own outcome.
+    // Resolves the host (see HostAddress::resolve), then connects on a worker
+    // while the caller sleeps: in slices of 125 ms, returning after the first
+    // slice that finds the connect finished, and what is left of the time-out
+    // after the last slice in one sleep. So a time-out of up to 125 ms (the
+    // program's 100) is always slept whole, even when the connect finishes
+    // sooner, while connect(1000) to a listening server returns after one
+    // slice. Fires onConnected inside the call; a failure (the handler's
+    // included) closes the socket and propagates. A time-out of 0 or less
+    // waits for the system's own outcome.
     void connect(int timeoutMs);
 
     // Closes an open socket (ignoring errors) and always fires onDisconnected.

@@ -1,4 +1,5 @@
 #include "fakeserver.h"
+#include "installedprogram.h"
 #include "settingsfile.h"
 
 #include <QDir>
@@ -10,29 +11,6 @@
 #include <QtTest>
 
 #include <csignal>
-
-// The built program copied under `name` into a folder of its own, with
-// `settings` as the settings file beside it, as a user would install it.
-struct InstalledProgram
-{
-    QTemporaryDir dir;
-    QString exe;
-    QString iniPath;
-
-    bool install(const QString &name, const QByteArray &settings)
-    {
-        exe = dir.filePath(name);
-        iniPath = dir.filePath(QStringLiteral("Veltrano.ini"));
-        QFile ini(iniPath);
-        return dir.isValid() && QFile::copy(QStringLiteral(VELTRANO_BINARY), exe) && ini.open(QIODevice::WriteOnly)
-               && ini.write(settings) == settings.size();
-    }
-    QByteArray savedSettings() const
-    {
-        QFile ini(iniPath);
-        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
-    }
-};
 
 // Starts the real program as a user would: from a folder of its own, with its
 // settings file beside it, against the fake command server.

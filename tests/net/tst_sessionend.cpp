@@ -1,4 +1,4 @@
-#include "exception.h"
+#include "failureof.h"
 #include "fakeserver.h"
 #include "sessionend.h"
 #include "tcpclient.h"
@@ -74,15 +74,6 @@ private:
         QVERIFY(client.connected());
     }
 
-    static QString failureOf(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
-    }
 
     FakeServer server;
 };

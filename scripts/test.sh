@@ -6,9 +6,10 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh --test
+. scripts/testbuilds.sh
 jobs="$(nproc)"
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_WERROR=ON
+configure_plain
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 
@@ -17,18 +18,14 @@ cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-clang -j"$jobs"
 ctest --test-dir build-clang --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON -DVELTRANO_BENCH=OFF -DVELTRANO_WERROR=ON
+configure_asan
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-# ThreadSanitizer: the tests that run the connect worker and abandon it at
-# its time-out, and the fake server's thread beside the client (label
-# `threads`); only their programs are built.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TSAN=ON -DVELTRANO_BENCH=OFF -DVELTRANO_WERROR=ON
-tsan_tests=$(ctest --test-dir build-tsan -N -L '^threads$' | sed -n 's/^ *Test *#[0-9]*: //p')
-cmake --build build-tsan --target $tsan_tests -j"$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/tsan.supp" \
-    ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j"$jobs"
+# ThreadSanitizer: the tests labelled `threads` (see scripts/testbuilds.sh).
+configure_tsan
+build_tsan_tests "$jobs"
+ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j"$jobs"
 
 # Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer:
 # 30 seconds per target from the committed seeds. Inputs that reach new code

@@ -220,12 +220,17 @@ struct TcpClient::Private
         return result;
     }
 
+    // The whole line must be sent within the read time-out of the request.
+    // Bytes taken part of the way are no progress: a send that waited for
+    // room returns what it copied at the end of its wait, so counting that
+    // would let a server that has stopped reading hold the request for twice
+    // the bound or more. Request lines are short, so a line that cannot go
+    // out in that time means the server has stopped reading.
     void writeAll(const char *p, std::size_t left)
     {
         for (bool firstCall = true;; firstCall = false) {
             const int budget = waitBudget();
             if (budget == 0)
-                // The server takes no more bytes: it has stopped reading.
                 failWait(SocketError::TimedOut);
             if (!boundWait(SO_SNDTIMEO, sendTimeout, budget))
                 SocketError::raiseErrno(errno);
@@ -233,14 +238,16 @@ struct TcpClient::Private
             if (sent > 0) {
                 p += sent;
                 left -= std::size_t(sent);
-                if (left == 0) {
+                if (left > 0)
+                    continue;
+                if (firstCall)
                     // Sent without a wait: the reply's wait starts from the
                     // request's own clock reading.
-                    nowIsCurrent = firstCall;
-                    return;
-                }
-                progressed = true;
-                continue;
+                    nowIsCurrent = true;
+                else
+                    // The reply's wait starts when the line is out.
+                    progressed = true;
+                return;
             }
             const int err = errno;
             if (SessionEnd::ended())

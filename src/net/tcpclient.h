@@ -27,8 +27,9 @@ public:
     void setPort(int port);
     int port() const;
 
-    // Bound on the wait for reply bytes, in milliseconds, counted from the
-    // request and again from each received chunk. 0 waits without limit.
+    // Bound in milliseconds on the sending of the whole request line, from
+    // the request, and on the wait for reply bytes, from the moment the line
+    // is out and again from each received chunk. 0 waits without limit.
     void setReadTimeout(int ms);
     int readTimeout() const;
 

@@ -43,12 +43,6 @@ enum class Fault {
 // down.
 enum class Trigger { Play, Refresh, Connect };
 
-void clickConnect(TfVeltrano &form)
-{
-    form.AdvToolBarPager1->setActivePage(form.AdvToolBarPager12);
-    QTest::mouseClick(form.bConnect, Qt::LeftButton);
-}
-
 void clickPlay(TfVeltrano &form)
 {
     form.AdvToolBarPager1->setActivePage(form.Controls);

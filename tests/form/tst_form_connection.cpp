@@ -15,13 +15,6 @@ class TestFormConnection final : public QObject
 {
     Q_OBJECT
 
-private:
-    static void clickConnect(TfVeltrano &form)
-    {
-        form.AdvToolBarPager1->setActivePage(form.AdvToolBarPager12);
-        QTest::mouseClick(form.bConnect, Qt::LeftButton);
-    }
-
 private Q_SLOTS:
     void cleanup() { removeSettings(); }
 

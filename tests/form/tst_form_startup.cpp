@@ -222,9 +222,8 @@ private Q_SLOTS:
         QCOMPARE(server.connectionCount(), 0);
         QCOMPARE(form.IdTCPClient->port(), 2266);
 
-        form.AdvToolBarPager1->setActivePage(form.AdvToolBarPager12);
         form.leHost->setText(FakeServer::testAddress());
-        QTest::mouseClick(form.bConnect, Qt::LeftButton);
+        clickConnect(form);
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(QLatin1Char('|'))));
         QCOMPARE(form.bConnect->caption(), QStringLiteral("Disconnect"));
         QCOMPARE(server.requests(), refreshRequests(10));

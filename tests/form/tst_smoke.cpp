@@ -1,5 +1,6 @@
 #include "fakeserver.h"
 #include "installedprogram.h"
+#include "processcounts.h"
 #include "settingsfile.h"
 
 #include <QDir>
@@ -133,7 +134,9 @@ private Q_SLOTS:
         program.start(installed.exe, {});
         QVERIFY(program.waitForStarted());
         QVERIFY(server.waitForRequests(1, 60000));
-        QTest::qSleep(1000); // well into the wait for the first reply
+        // Well into the wait for the first reply: blocked in its receive.
+        const qint64 pid = program.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(waitsInReceive(pid, pid), 10000);
 
         QElapsedTimer timer;
         timer.start();

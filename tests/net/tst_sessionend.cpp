@@ -1,14 +1,19 @@
 #include "failureof.h"
 #include "fakeserver.h"
+#include "processcounts.h"
 #include "sessionend.h"
 #include "tcpclient.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
 
 // The end of the session ends a request that waits for a slow server. Once
 // the session has ended it stays ended, so these run in this order, in a
@@ -31,16 +36,30 @@ private Q_SLOTS:
         connectTo(client, events);
         // A reply that would take far longer than the signal.
         server.setDrip(1, 4000);
-        std::thread session([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ::kill(::getpid(), SIGTERM);
+        // The session ends once the request waits for its reply, not before;
+        // the clock runs from the signal to the request's end.
+        const qint64 waiting = ::gettid();
+        std::atomic<bool> returned{false};
+        bool signalled = false;
+        Clock::time_point signalledAt;
+        std::thread session([&] {
+            while (!returned.load()) {
+                if (waitsInReceive(::getpid(), waiting)) {
+                    signalledAt = Clock::now();
+                    signalled = true;
+                    ::kill(::getpid(), SIGTERM);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         });
-        QElapsedTimer timer;
-        timer.start();
         const QString message = failureOf([&] { client.sendCmd("CommandUser=0,251"); });
-        const qint64 elapsed = timer.elapsed();
+        const Clock::time_point end = Clock::now();
+        returned.store(true);
         session.join();
+        QVERIFY2(signalled, "the request never waited");
         QCOMPARE(message, QStringLiteral("Read timed out."));
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - signalledAt).count();
         QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
         QVERIFY(SessionEnd::ended());
         QVERIFY(!client.connected());

@@ -71,7 +71,7 @@ private Q_SLOTS:
     void lateReplyNeverAnswersALaterRequest();
     void boundCountsAgainFromEachChunk();
     void endlessReplyIsCutOff();
-    void serverThatNeverReadsBoundsTheSend();
+    void serverThatStopsReadingBoundsTheSend();
 
     // connect and disconnect
     void connectToDottedAddressTakesTheWholeTimeout();
@@ -323,12 +323,14 @@ void TestTcpClient::lateReplyNeverAnswersALaterRequest()
     server.setReplyDelay(500);
     server.queueReply("late\r\n");
     QCOMPARE(failureOf([&] { client->sendCmd("Command=40045"); }).message, QStringLiteral("Read timed out."));
+    // The late reply is written or dropped with its connection before the
+    // later requests go out.
+    QVERIFY(server.waitForHeldReplies(0));
 
     server.setReplyDelay(0);
     client->connect(100);
     client->sendCmd("CommandUser=-666,122");
     QCOMPARE(client->textCode(), QByteArray("77"));
-    QThread::msleep(400); // the late reply has long been due by now
     client->sendCmd("CommandUser=0,250");
     QCOMPARE(client->textCode(), QByteArray("1"));
 }
@@ -363,10 +365,13 @@ void TestTcpClient::endlessReplyIsCutOff()
     QCOMPARE(events, QStringList{QStringLiteral("disconnected")});
 }
 
-void TestTcpClient::serverThatNeverReadsBoundsTheSend()
+void TestTcpClient::serverThatStopsReadingBoundsTheSend()
 {
-    // A listener that never accepts: the connection completes in its queue
-    // and nobody ever reads, so once the small buffers are full a send blocks.
+    // A server that answered many requests ahead and reads nothing: requests
+    // pile up in the buffers until one cannot be sent whole. That one starts
+    // with the buffers full; its first send takes what still fits and then
+    // waits for room that never comes. The listener never accepts: the test
+    // takes the connection from its queue itself.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QVERIFY(listener >= 0);
     const int small = 4096;
@@ -379,19 +384,39 @@ void TestTcpClient::serverThatNeverReadsBoundsTheSend()
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
 
+    const int bound = 1000;
     client->setPort(ntohs(address.sin_port));
-    client->setReadTimeout(300);
+    client->setReadTimeout(bound);
     connectClient();
-    QElapsedTimer timer;
-    timer.start();
-    // More than any send and receive buffer on loopback can hold.
-    const Failure f = failureOf([&] { client->sendCmd(QByteArray(16 << 20, 'x')); });
-    const qint64 elapsed = timer.elapsed();
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);
+    QVERIFY(peer >= 0);
+    // Far more requests than the buffers hold (a few MiB on Linux), each
+    // answered ahead.
+    const int most = 2000;
+    const QByteArray answers = QByteArray("1\r\n").repeated(most);
+    const QByteArray request(4096, 'x');
+    const bool answered = ::send(peer, answers.constData(), size_t(answers.size()), MSG_NOSIGNAL) == answers.size();
+
+    Failure f;
+    qint64 elapsed = 0;
+    int sent = 0;
+    while (answered && f.type.isEmpty() && sent < most) {
+        QElapsedTimer timer;
+        timer.start();
+        f = failureOf([&] { client->sendCmd(request); });
+        elapsed = timer.elapsed();
+        ++sent;
+    }
+    ::close(peer);
+    QVERIFY(answered);
+    // Requests went out whole before the one under test.
+    QVERIFY2(sent > 1 && sent < most, qPrintable(QString::number(sent)));
     QCOMPARE(f.type, QStringLiteral("ESocketError"));
     QCOMPARE(f.message, QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
-    QVERIFY2(elapsed >= 290 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-    // Half a line went out: the connection cannot carry another request.
+    // What its first send took is no progress: a doubled bound fails here.
+    QVERIFY2(elapsed >= bound - 10 && elapsed < bound * 18 / 10, qPrintable(QString::number(elapsed)));
+    // Part of a line went out: the connection cannot carry another request.
     QVERIFY(!client->connected());
     QCOMPARE(events, QStringList{QStringLiteral("disconnected")});
 }
@@ -473,6 +498,9 @@ void TestTcpClient::connectTimesOutAndReallyStops()
     const int fds = openFds();
     const int threads = threadCount();
     const int before = server.connectionCount();
+    // The server's own connects that keep its queue full.
+    const int underWay = connectsUnderWay(server.address(), server.port());
+    QVERIFY(underWay > 0);
 
     QElapsedTimer timer;
     timer.start();
@@ -483,16 +511,17 @@ void TestTcpClient::connectTimesOutAndReallyStops()
     QVERIFY2(elapsed >= 100 && elapsed < 1000, qPrintable(QString::number(elapsed)));
     QVERIFY(!client->connected());
     QVERIFY(events.isEmpty());
-    // The worker is gone and its socket closed.
+    // The worker is gone and its socket closed, and with the socket its
+    // connect: no late SYN can reach the server once it accepts again.
     QTRY_COMPARE(threadCount(), threads);
     QCOMPARE(openFds(), fds);
+    QCOMPARE(connectsUnderWay(server.address(), server.port()), underWay);
 
     server.setAccepting(true);
     client->connect(100);
     QVERIFY(server.waitForConnections(before + 1));
     client->sendCmd("CommandUser=-666,122");
     QCOMPARE(client->textCode(), QByteArray("77"));
-    QThread::msleep(50);
     QCOMPARE(server.connectionCount(), before + 1);
 }
 

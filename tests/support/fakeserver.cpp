@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +34,7 @@ struct Output
     qsizetype offset = 0;
     Clock::time_point due;
     After after = After::Nothing;
+    bool last = true; // the reply's last piece
 };
 
 struct Connection
@@ -75,6 +77,7 @@ struct FakeServer::Private
     QList<QByteArray> requests;
     int connections = 0;
     int openConnections = 0;
+    int heldReplies = 0; // decided, not yet wholly written nor dropped
     bool repeat = false;
     bool shuffle = false;
     int volume = 0;
@@ -196,7 +199,7 @@ struct FakeServer::Private
         for (qsizetype at = 0; at < bytes.size(); at += dripBytes, ++i) {
             const bool last = at + dripBytes >= bytes.size();
             c.out.push_back({bytes.mid(at, dripBytes), 0, base + milliseconds(qint64(i) * dripMs),
-                             last ? after : After::Nothing});
+                             last ? after : After::Nothing, last});
         }
     }
 
@@ -240,6 +243,8 @@ struct FakeServer::Private
             } else {
                 reply = defaultReply(line) + "\r\n";
             }
+            // Under the request's lock: whoever sees the request sees its reply held.
+            ++heldReplies;
             delay = replyDelay;
             drip = dripBytes;
             dripMs = dripInterval;
@@ -307,6 +312,10 @@ struct FakeServer::Private
                 o.offset += sent;
             }
             const After after = o.after;
+            if (o.last) {
+                std::lock_guard<std::mutex> lock(mutex);
+                --heldReplies;
+            }
             c.out.pop_front();
             if (after == After::Close) {
                 ::shutdown(c.fd, SHUT_WR);
@@ -434,9 +443,12 @@ struct FakeServer::Private
             if (it->dead) {
                 if (it->fd >= 0)
                     ::close(it->fd);
+                const auto dropped =
+                    std::count_if(it->out.begin(), it->out.end(), [](const Output &o) { return o.last; });
                 it = conns.erase(it);
                 std::lock_guard<std::mutex> lock(mutex);
                 --openConnections;
+                heldReplies -= int(dropped);
             } else {
                 ++it;
             }
@@ -468,6 +480,7 @@ struct FakeServer::Private
         listenFd = wakeFd = -1;
         std::lock_guard<std::mutex> lock(mutex);
         openConnections = 0;
+        heldReplies = 0;
         commands.clear();
     }
 };
@@ -566,12 +579,6 @@ int FakeServer::connectionCount() const
     return d->connections;
 }
 
-int FakeServer::openConnectionCount() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->openConnections;
-}
-
 namespace {
 
 template<typename Pred>
@@ -613,6 +620,14 @@ bool FakeServer::waitForOpenConnections(int n, int timeoutMs)
     });
 }
 
+bool FakeServer::waitForHeldReplies(int n, int timeoutMs)
+{
+    return pollFor(timeoutMs, [&] {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        return d->heldReplies == n;
+    });
+}
+
 void FakeServer::clearReceived()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -626,24 +641,6 @@ void FakeServer::setPlayerState(bool repeat, bool shuffle, int volume)
     d->repeat = repeat;
     d->shuffle = shuffle;
     d->volume = volume;
-}
-
-bool FakeServer::repeat() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->repeat;
-}
-
-bool FakeServer::shuffle() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->shuffle;
-}
-
-int FakeServer::volume() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->volume;
 }
 
 void FakeServer::queueReply(const QByteArray &raw)
@@ -693,19 +690,6 @@ void FakeServer::setSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->silent = silent;
-}
-
-void FakeServer::sendRaw(const QByteArray &bytes)
-{
-    d->runOnServer([this, bytes] {
-        for (auto it = d->conns.rbegin(); it != d->conns.rend(); ++it) {
-            if (!it->dead) {
-                it->out.push_back({bytes, 0, Clock::now(), After::Nothing});
-                d->flush(*it, Clock::now());
-                return;
-            }
-        }
-    });
 }
 
 void FakeServer::setAccepting(bool accepting)

@@ -13,7 +13,7 @@
 // By default it answers like a media player's command server: one reply line
 // per request line, keeping repeat, shuffle and volume. Tests can queue raw
 // replies, delay or drip answers, close or reset after a number of requests,
-// stay silent, push bytes at any time, or keep a connect waiting.
+// stay silent, or keep a connect waiting.
 class FakeServer final
 {
 public:
@@ -39,13 +39,17 @@ public:
     QByteArray received() const;
     // Each received line, without its LF and one CR before it.
     QList<QByteArray> requests() const;
-    // Connections accepted so far, and those still open.
+    // Connections accepted so far.
     int connectionCount() const;
-    int openConnectionCount() const;
-    // Poll (sleeping, no event loop) until the count is reached.
+    // Poll (sleeping, no event loop) until the count is reached: requests
+    // and connections at least n, open connections and held replies exactly
+    // n. A held reply is one decided for a received request but not yet
+    // wholly written (it is delayed or dripped); one dropped with its
+    // connection is held no more.
     bool waitForRequests(int n, int timeoutMs = 5000);
     bool waitForConnections(int n, int timeoutMs = 5000);
     bool waitForOpenConnections(int n, int timeoutMs = 5000);
+    bool waitForHeldReplies(int n, int timeoutMs = 5000);
     void clearReceived();
 
     // The player-like default answers: "Command=40022" toggles repeat,
@@ -54,9 +58,6 @@ public:
     // shuffle, "CommandUser=-666,122" the volume, "CommandUser=v,122" sets the
     // volume and answers "1"; anything else answers "0". Answers end in CR LF.
     void setPlayerState(bool repeat, bool shuffle, int volume);
-    bool repeat() const;
-    bool shuffle() const;
-    int volume() const;
 
     // The raw bytes (line ends included by the caller) answer the next
     // request instead of the default; first queued, first used.
@@ -74,8 +75,6 @@ public:
     void resetAfterRequests(int n);
     // Read lines but never answer.
     void setSilent(bool silent);
-    // Push bytes now to the newest open connection.
-    void sendRaw(const QByteArray &bytes);
     // false: stop accepting and keep the listen backlog full, so that a new
     // connect waits with its SYN dropped. true: accept again.
     void setAccepting(bool accepting);

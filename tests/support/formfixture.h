@@ -2,9 +2,11 @@
 
 #include "Main.h"
 #include "errorcollector.h"
-#include "jogwheel.h"
 #include "fakeserver.h"
+#include "glowbutton.h"
+#include "jogwheel.h"
 #include "settingsfile.h"
+#include "toolbarpager.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,6 +54,13 @@ inline QList<QByteArray> refreshRequests(int volume)
 {
     return {"CommandUser=0,251", "CommandUser=0,250", "CommandUser=-666,122",
             "CommandUser=" + QByteArray::number(volume) + ",122"};
+}
+
+// Clicks Connect (or Disconnect) as the user does: on its settings page.
+inline void clickConnect(TfVeltrano &form)
+{
+    form.AdvToolBarPager1->setActivePage(form.AdvToolBarPager12);
+    QTest::mouseClick(form.bConnect, Qt::LeftButton);
 }
 
 // A started form connected to a fresh fake server, shown and active as the

@@ -119,7 +119,10 @@ wait_until() {
 not() { ! "$@"; }
 icon=$(xwininfo -root -tree | awk '/"panel"/ {p=1; next} p && /"Veltrano"/ {print $1; exit}')
 icon=$(printf %d "$icon")
-box=$(other_window $icon) || { echo "no error box at the start"; exit 1; }
+# The box opens once the start-up's connect has failed, which on a busy
+# machine may come well after the icon is embedded.
+box=""
+wait_until eval 'box=$(other_window $icon)' || { echo "no error box at the start"; exit 1; }
 still_open() {
     visible | grep -qx "$box" || { echo "the error box went away $1"; exit 1; }
 }

@@ -212,7 +212,10 @@ public:
 
     void rewind() { m_pos = 0; }
 
-    std::size_t receive(char *into, std::size_t capacity) override
+    // Never inlined: the reader calls it through the interface, and the
+    // baseline, in this file, would otherwise have it folded into its loop,
+    // as no socket's receive can be.
+    [[gnu::noinline]] std::size_t receive(char *into, std::size_t capacity) override
     {
         if (m_pos < m_body) {
             const std::size_t n = std::min(capacity, m_body - m_pos);

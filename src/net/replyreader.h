@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,12 +34,11 @@ public:
     // Consecutive empty lines skipped before a reply counts as one empty line.
     static constexpr std::int64_t MaxSkippedEmptyLines = 2147483647;
 
-    ReplyReader();
-    ~ReplyReader();
+    ReplyReader() = default;
     ReplyReader(const ReplyReader &) = delete;
     ReplyReader &operator=(const ReplyReader &) = delete;
 
-    void setMaxLineLength(int bytes);
+    void setMaxLineLength(int bytes) { m_maxLine = bytes > 0 ? bytes : 0; }
     int maxLineLength() const { return m_maxLine; }
 
     // Drops every buffered byte.
@@ -84,7 +84,12 @@ private:
     // Receives until an LF is buffered and returns its position, or fails
     // when the line grows too long.
     std::size_t waitForLine(ByteSource &source);
-    void receiveMore(ByteSource &source);
+    // Reads the lines of a continued reply up to its closing line, which
+    // starts with `code` (lower case) and a blank. Apart from the first
+    // line's road, so that a reply of one line costs a small frame.
+    void skipToClosingLine(ByteSource &source, std::array<char, 3> code);
+    // Moves the pending bytes to the front or grows the buffer, so that
+    // `bytes` more fit after them.
     void makeRoom(std::size_t bytes);
 
     std::unique_ptr<char[]> m_data;

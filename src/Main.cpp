@@ -3,6 +3,7 @@
 #include "appicon.h"
 #include "application.h"
 #include "convert.h"
+#include "exception.h"
 #include "executable.h"
 #include "glowbutton.h"
 #include "labels.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -248,7 +248,14 @@ void TfVeltrano::createComponents()
     HTMLabel1 = new HtmlLabel(AdvToolBar5);
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
     HTMLabel1->setGeometry(Bounds::HTMLabel1);
-    HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl(QCoreApplication::applicationDirPath()));
+    try {
+        const QByteArray program = executablePath();
+        HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl(program.left(program.lastIndexOf('/'))));
+    } catch (const Exception &) {
+        // No folder to point at: the start says so when it looks for the
+        // settings; the label keeps its text without a link.
+        HTMLabel1->setText(Credits::linkText().toHtmlEscaped());
+    }
     HTMLabel1->setHint(Credits::linkHint());
 
     AdvToolBarPager1->setActivePage(Controls);

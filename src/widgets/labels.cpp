@@ -23,9 +23,11 @@ QString linkText()
     return QStringLiteral("About Veltrano");
 }
 
-QUrl linkUrl(const QString &programFolder)
+QUrl linkUrl(const QByteArray &programFolder)
 {
-    return QUrl::fromLocalFile(programFolder + QStringLiteral("/README.md"));
+    // Percent-encoded from the folder's bytes: a name that is not UTF-8
+    // ("caf\xE9") stays exact in the address, where text would lose it.
+    return QUrl::fromEncoded("file://" + (programFolder + "/README.md").toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 QString linkHint()

@@ -13,7 +13,7 @@ namespace Credits {
 QString line();
 QString lineHint();
 QString linkText();
-QUrl linkUrl(const QString &programFolder);
+QUrl linkUrl(const QByteArray &programFolder);
 QString linkHint();
 } // namespace Credits
 

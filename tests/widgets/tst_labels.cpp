@@ -2,7 +2,13 @@
 #include "labels.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestLabels final : public QObject
 {
@@ -12,6 +18,7 @@ private Q_SLOTS:
     void linkOpensOnlyItsOwnAddress_data();
     void linkOpensOnlyItsOwnAddress();
     void creditsLinkOpensTheReadmeBesideTheProgram();
+    void creditsLinkKeepsAFolderNameThatIsNotUtf8();
     void linkTextIsNotMarkup();
     void iconHasAllSizes();
 };
@@ -20,7 +27,7 @@ namespace {
 // The credits link of the program built beside this test.
 QUrl creditsUrl()
 {
-    return Credits::linkUrl(QStringLiteral(VELTRANO_PROGRAM_DIR));
+    return Credits::linkUrl(QByteArrayLiteral(VELTRANO_PROGRAM_DIR));
 }
 } // namespace
 
@@ -62,6 +69,46 @@ void TestLabels::creditsLinkOpensTheReadmeBesideTheProgram()
     QFile readme(url.toLocalFile());
     QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(url.toString()));
     QCOMPARE(readme.readLine().trimmed(), QByteArray("# Veltrano"));
+}
+
+// A program in a folder named in Latin-1: the address names that folder byte
+// for byte, and a click hands the opener exactly that address.
+void TestLabels::creditsLinkKeepsAFolderNameThatIsNotUtf8()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xE9";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const QByteArray readme = folder + "/README.md";
+    // QTemporaryDir names its files as text and cannot remove these.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink(readme.constData());
+        ::rmdir(folder.constData());
+    });
+    const int fd = ::open(readme.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "# Veltrano\n", 11), ssize_t(11));
+    ::close(fd);
+
+    const QUrl url = Credits::linkUrl(folder);
+    QVERIFY(url.isValid());
+    QCOMPARE(url.scheme(), QStringLiteral("file"));
+    QVERIFY(url.toEncoded().endsWith("/caf%E9/README.md"));
+    const QByteArray named = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    QCOMPARE(named, readme);
+    QVERIFY(::access(named.constData(), R_OK) == 0);
+
+    HtmlLabel label;
+    label.setLink(Credits::linkText(), url);
+    QList<QUrl> asked;
+    label.setUrlOpener([&](const QUrl &opened) {
+        asked.append(opened);
+        return true;
+    });
+    // What the label's own anchor carries.
+    Q_EMIT label.linkActivated(url.toString(QUrl::FullyEncoded));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().toEncoded(), url.toEncoded());
 }
 
 void TestLabels::linkTextIsNotMarkup()

@@ -63,8 +63,8 @@ inline void ReplyReader::makeRoom(std::size_t bytes)
 // bytes and the limit. The reader itself is touched only around a receive and
 // at the end (store()); a failure comes only from waitForLine(), after a
 // store. Loads and stores of the reader's members between lines made a reply
-// of many short lines up to a quarter slower in some runs than in others,
-// with nothing but where the reader and its buffer happened to lie in memory.
+// of many short lines up to 30 % slower in some runs than in others, with
+// nothing but where the reader and its buffer happened to lie in memory.
 struct ReplyReader::Cursor
 {
     explicit Cursor(ReplyReader &r)

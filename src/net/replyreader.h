@@ -24,8 +24,9 @@ public:
 //
 // Consuming takes bytes from the front by moving a read offset; the remaining
 // bytes are moved to the start only when room is needed for a receive, so a
-// long run of short lines costs time linear in its size. The LF search
-// resumes where the last one ended.
+// long run of short lines costs time linear in its size. While a line is
+// received, the LF search resumes where the last one ended, so no byte is
+// searched more than twice.
 class ReplyReader final
 {
 public:

@@ -5,7 +5,9 @@
 //  (b) the reply reader against a plain memchr line reader fed the same
 //      chunks: 1 KiB lines, many short lines, and single lines up to the
 //      line limit (and, with the limit raised, up to 16 MiB). Cost per byte
-//      and per line must stay flat across sizes, the ratio near 1.
+//      and per line must stay flat across sizes, the ratio near 1. Beside
+//      it, a plain reader that does the reader's whole job (line limit,
+//      trimming, code text): what that job costs beyond the bare loop.
 // Ratios matter, not absolute times.
 //
 // Pinning comes from the CPU set the program is started with: with one CPU
@@ -296,53 +298,171 @@ private:
     std::size_t m_scan = 0;
 };
 
+// The same job as the reply reader, written the plain way: the memchr loop
+// above, and for each line the line limit, the trimming, the empty-line
+// skip, the code text of the first line and the closing line's match. What
+// it costs beyond the memchr reader is what that job costs.
+class PlainReplyReader
+{
+public:
+    explicit PlainReplyReader(int maxLine)
+        : m_maxLine(std::size_t(maxLine))
+    {
+    }
+
+    struct Code
+    {
+        char bytes[4];
+        std::size_t size;
+    };
+
+    Code readReply(ByteSource &source)
+    {
+        const QByteArrayView first = nextNonEmptyLine(source);
+        QByteArrayView code = trimmed(first.first(std::min<qsizetype>(first.size(), 4)));
+        if (code.size() == 4 && code[3] == '-')
+            code.chop(1);
+        Code result = {{}, std::size_t(code.size())};
+        std::memcpy(result.bytes, code.data(), result.size);
+        if (first.size() > 3 && first[3] == '-') {
+            const char lower[3] = {asciiLower(first[0]), asciiLower(first[1]), asciiLower(first[2])};
+            for (;;) {
+                const QByteArrayView line = nextNonEmptyLine(source);
+                if (line.size() < 4)
+                    break;
+                if (line[3] == ' ' && asciiLower(line[0]) == lower[0] && asciiLower(line[1]) == lower[1]
+                    && asciiLower(line[2]) == lower[2])
+                    break;
+            }
+        }
+        return result;
+    }
+
+private:
+    static char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+    static bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+    static QByteArrayView trimmed(QByteArrayView line)
+    {
+        while (!line.isEmpty() && isBlank(line.front()))
+            line = line.sliced(1);
+        while (!line.isEmpty() && isBlank(line.back()))
+            line.chop(1);
+        return line;
+    }
+
+    QByteArrayView nextNonEmptyLine(ByteSource &source)
+    {
+        for (;;) {
+            QByteArrayView line = nextLine(source);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            line = trimmed(line);
+            if (!line.isEmpty())
+                return line;
+        }
+    }
+
+    QByteArrayView nextLine(ByteSource &source)
+    {
+        for (;;) {
+            const void *lf = m_scan < m_end ? std::memchr(m_buf.get() + m_scan, '\n', m_end - m_scan) : nullptr;
+            if (lf) {
+                const std::size_t at = std::size_t(static_cast<const char *>(lf) - m_buf.get());
+                if (at - m_begin > m_maxLine)
+                    throw EConnectionError(QStringLiteral("Max line length exceeded."));
+                const QByteArrayView line(m_buf.get() + m_begin, qsizetype(at - m_begin));
+                m_begin = m_scan = at + 1;
+                return line;
+            }
+            m_scan = m_end;
+            if (m_end - m_begin > m_maxLine)
+                throw EConnectionError(QStringLiteral("Max line length exceeded."));
+            if (m_capacity - m_end < ReplyReader::ReceiveSize) {
+                const std::size_t pending = m_end - m_begin;
+                if (pending + ReplyReader::ReceiveSize > m_capacity) {
+                    const std::size_t capacity = std::max(m_capacity * 2, pending + ReplyReader::ReceiveSize);
+                    std::unique_ptr<char[]> grown(new char[capacity]);
+                    std::memcpy(grown.get(), m_buf.get() + m_begin, pending);
+                    m_buf = std::move(grown);
+                    m_capacity = capacity;
+                } else {
+                    std::memmove(m_buf.get(), m_buf.get() + m_begin, pending);
+                }
+                m_scan -= m_begin;
+                m_begin = 0;
+                m_end = pending;
+            }
+            m_end += source.receive(m_buf.get() + m_end, ReplyReader::ReceiveSize);
+        }
+    }
+
+    std::size_t m_maxLine;
+    std::unique_ptr<char[]> m_buf;
+    std::size_t m_capacity = 0;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::size_t m_scan = 0;
+};
+
 struct ReadCost
 {
     double reader;   // seconds per reply
-    double baseline; // seconds per reply
-    double ratio;    // median of paired ratios
+    double baseline; // seconds per reply, the memchr reader
+    double ratio;    // median of paired ratios to the memchr reader
+    double plainRatio; // the same to the plain reader of the same job
 };
 
 // A fresh reader per reply, as a new connection would start (its buffer's
-// allocation included, on both sides); the same chunks for both. Each timed
+// allocation included, on every side); the same chunks for all. Each timed
 // sample reads `batch` replies, so that a reply of a few hundred nanoseconds
-// is not lost in the clock's own resolution and cost.
+// is not lost in the clock's own resolution and cost. The sides take turns
+// at going first.
 ReadCost measureRead(const QByteArray &line, std::size_t count, const QByteArray &last, int maxLine, int reps)
 {
     PatternSource source(line, count, last);
     const double bytes = double(line.size()) * double(count) + double(last.size());
     const int batch = int(std::max(1.0, 256.0 * 1024 / bytes));
+    const auto timed = [&](auto readOne) {
+        const Clock::time_point start = Clock::now();
+        for (int k = 0; k < batch; ++k) {
+            source.rewind();
+            readOne();
+        }
+        return secondsSince(start) / batch;
+    };
     std::vector<double> viaReader;
     std::vector<double> viaBaseline;
     std::vector<double> ratios;
+    std::vector<double> plainRatios;
     for (int i = 0; i < reps; ++i) {
-        double r = 0;
-        double b = 0;
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == (i % 2 == 0)) {
-                const Clock::time_point start = Clock::now();
-                for (int k = 0; k < batch; ++k) {
-                    source.rewind();
+        double t[3] = {};
+        for (int turn = 0; turn < 3; ++turn) {
+            const int side = (turn + i) % 3;
+            if (side == 0) {
+                t[0] = timed([&] {
                     ReplyReader reader;
                     reader.setMaxLineLength(maxLine);
                     reader.readReplyCode(source);
-                }
-                r = secondsSince(start) / batch;
-            } else {
-                const Clock::time_point start = Clock::now();
-                for (int k = 0; k < batch; ++k) {
-                    source.rewind();
+                });
+            } else if (side == 1) {
+                t[1] = timed([&] {
                     MemchrLineReader baseline;
                     baseline.readReply(source);
-                }
-                b = secondsSince(start) / batch;
+                });
+            } else {
+                t[2] = timed([&] {
+                    PlainReplyReader plain(maxLine);
+                    plain.readReply(source);
+                });
             }
         }
-        viaReader.push_back(r);
-        viaBaseline.push_back(b);
-        ratios.push_back(r / b);
+        viaReader.push_back(t[0]);
+        viaBaseline.push_back(t[1]);
+        ratios.push_back(t[0] / t[1]);
+        plainRatios.push_back(t[0] / t[2]);
     }
-    return {median(viaReader), median(viaBaseline), median(ratios)};
+    return {median(viaReader), median(viaBaseline), median(ratios), median(plainRatios)};
 }
 
 void spread(const char *what, const std::vector<double> &v)
@@ -424,8 +544,9 @@ void roundTrip()
 
 void replyReading()
 {
-    std::printf("Reply reader against a plain memchr line reader, same 32 KiB chunks\n");
-    std::printf("  %-30s %6s %12s %12s %12s\n", "reply", "reps", "reader", "memchr", "ratio");
+    std::printf("Reply reader against a plain memchr line reader, same 32 KiB chunks; the last\n"
+                "column against a plain reader of the same job (limit, trimming, code text)\n");
+    std::printf("  %-30s %6s %12s %12s %12s %10s\n", "reply", "reps", "reader", "memchr", "ratio", "same job");
 
     std::vector<double> perByte;
     for (std::size_t size = 1024; size <= (16u << 20); size *= 4) {
@@ -436,8 +557,8 @@ void replyReading()
         const ReadCost c = measureRead(line, count, last, ReplyReader::DefaultMaxLineLength, repsFor(bytes));
         char what[64];
         std::snprintf(what, sizeof what, "%zu KiB in 1 KiB lines", size / 1024);
-        std::printf("  %-30s %6d %9.3f ns/B %9.3f ns/B %12.3f\n", what, repsFor(bytes), c.reader / bytes * 1e9,
-                    c.baseline / bytes * 1e9, c.ratio);
+        std::printf("  %-30s %6d %9.3f ns/B %9.3f ns/B %12.3f %10.3f\n", what, repsFor(bytes), c.reader / bytes * 1e9,
+                    c.baseline / bytes * 1e9, c.ratio, c.plainRatio);
         if (size >= (64u << 10))
             perByte.push_back(c.reader / bytes);
     }
@@ -450,8 +571,8 @@ void replyReading()
                                        ReplyReader::DefaultMaxLineLength, repsFor(bytes));
         char what[64];
         std::snprintf(what, sizeof what, "%d lines of 7 bytes", lines);
-        std::printf("  %-30s %6d %8.2f ns/ln %8.2f ns/ln %12.3f\n", what, repsFor(bytes), c.reader / lines * 1e9,
-                    c.baseline / lines * 1e9, c.ratio);
+        std::printf("  %-30s %6d %8.2f ns/ln %8.2f ns/ln %12.3f %10.3f\n", what, repsFor(bytes), c.reader / lines * 1e9,
+                    c.baseline / lines * 1e9, c.ratio, c.plainRatio);
         perLine.push_back(c.reader / lines);
     }
     spread("reader ns/line, 10^3 .. 10^6", perLine);
@@ -464,8 +585,8 @@ void replyReading()
         char what[64];
         std::snprintf(what, sizeof what, "one line of %zu KiB%s", size / 1024,
                       maxLine > ReplyReader::DefaultMaxLineLength ? " (raised)" : "");
-        std::printf("  %-30s %6d %9.3f ns/B %9.3f ns/B %12.3f\n", what, repsFor(bytes), c.reader / bytes * 1e9,
-                    c.baseline / bytes * 1e9, c.ratio);
+        std::printf("  %-30s %6d %9.3f ns/B %9.3f ns/B %12.3f %10.3f\n", what, repsFor(bytes), c.reader / bytes * 1e9,
+                    c.baseline / bytes * 1e9, c.ratio, c.plainRatio);
         if (size >= (64u << 10))
             longLine.push_back(c.reader / bytes);
     };

@@ -259,7 +259,7 @@ public:
         }
     }
 
-private:
+    // The next line, its LF left out.
     void nextLine(ByteSource &source, const char *&line, std::size_t &size)
     {
         for (;;) {
@@ -291,6 +291,7 @@ private:
         }
     }
 
+private:
     std::unique_ptr<char[]> m_buf;
     std::size_t m_capacity = 0;
     std::size_t m_begin = 0;
@@ -354,7 +355,14 @@ private:
     QByteArrayView nextNonEmptyLine(ByteSource &source)
     {
         for (;;) {
-            QByteArrayView line = nextLine(source);
+            const char *data = nullptr;
+            std::size_t size = 0;
+            m_lines.nextLine(source, data, size);
+            // Checked once the line is there: the lines measured here are
+            // never too long, and this is the check each line pays for.
+            if (size > m_maxLine)
+                throw EConnectionError(QStringLiteral("Max line length exceeded."));
+            QByteArrayView line(data, qsizetype(size));
             if (line.endsWith('\r'))
                 line.chop(1);
             line = trimmed(line);
@@ -363,46 +371,8 @@ private:
         }
     }
 
-    QByteArrayView nextLine(ByteSource &source)
-    {
-        for (;;) {
-            const void *lf = m_scan < m_end ? std::memchr(m_buf.get() + m_scan, '\n', m_end - m_scan) : nullptr;
-            if (lf) {
-                const std::size_t at = std::size_t(static_cast<const char *>(lf) - m_buf.get());
-                if (at - m_begin > m_maxLine)
-                    throw EConnectionError(QStringLiteral("Max line length exceeded."));
-                const QByteArrayView line(m_buf.get() + m_begin, qsizetype(at - m_begin));
-                m_begin = m_scan = at + 1;
-                return line;
-            }
-            m_scan = m_end;
-            if (m_end - m_begin > m_maxLine)
-                throw EConnectionError(QStringLiteral("Max line length exceeded."));
-            if (m_capacity - m_end < ReplyReader::ReceiveSize) {
-                const std::size_t pending = m_end - m_begin;
-                if (pending + ReplyReader::ReceiveSize > m_capacity) {
-                    const std::size_t capacity = std::max(m_capacity * 2, pending + ReplyReader::ReceiveSize);
-                    std::unique_ptr<char[]> grown(new char[capacity]);
-                    std::memcpy(grown.get(), m_buf.get() + m_begin, pending);
-                    m_buf = std::move(grown);
-                    m_capacity = capacity;
-                } else {
-                    std::memmove(m_buf.get(), m_buf.get() + m_begin, pending);
-                }
-                m_scan -= m_begin;
-                m_begin = 0;
-                m_end = pending;
-            }
-            m_end += source.receive(m_buf.get() + m_end, ReplyReader::ReceiveSize);
-        }
-    }
-
     std::size_t m_maxLine;
-    std::unique_ptr<char[]> m_buf;
-    std::size_t m_capacity = 0;
-    std::size_t m_begin = 0;
-    std::size_t m_end = 0;
-    std::size_t m_scan = 0;
+    MemchrLineReader m_lines;
 };
 
 struct ReadCost

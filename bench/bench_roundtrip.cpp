@@ -375,6 +375,13 @@ private:
     MemchrLineReader m_lines;
 };
 
+// Keeps a result alive, so that the work behind it is not optimised away.
+template<typename T>
+void keep(const T &value)
+{
+    asm volatile("" : : "r"(&value) : "memory");
+}
+
 struct ReadCost
 {
     double reader;   // seconds per reply
@@ -413,7 +420,7 @@ ReadCost measureRead(const QByteArray &line, std::size_t count, const QByteArray
                 t[0] = timed([&] {
                     ReplyReader reader;
                     reader.setMaxLineLength(maxLine);
-                    reader.readReplyCode(source);
+                    keep(reader.readReplyCode(source));
                 });
             } else if (side == 1) {
                 t[1] = timed([&] {
@@ -423,7 +430,7 @@ ReadCost measureRead(const QByteArray &line, std::size_t count, const QByteArray
             } else {
                 t[2] = timed([&] {
                     PlainReplyReader plain(maxLine);
-                    plain.readReply(source);
+                    keep(plain.readReply(source));
                 });
             }
         }

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <exception>
+
 TfVeltrano *fVeltrano = nullptr;
 
 namespace {
@@ -41,6 +43,13 @@ template<typename Sender, typename Signal, typename Handler>
 void bind(Sender *sender, Signal signal, QObject *context, Handler handler)
 {
     QObject::connect(sender, signal, context, [handler = std::move(handler)] { Application::guard(handler); });
+}
+
+// What a control or the settings storage catches on a road of its own (a
+// wheel's timer and mouse, the window's close) reaches the same boundary.
+void toErrorBox(std::exception_ptr failure)
+{
+    Application::guard([&failure] { std::rethrow_exception(failure); });
 }
 
 QAction *makeAction(QObject *list, const char *name, const QString &caption, const QString &category)
@@ -339,6 +348,9 @@ void TfVeltrano::createComponents()
     JogTracking->OnValueChanged = [this](JogWheel *sender, double value, JogWheel::Mode mode) {
         JogTrackingValueChanged(sender, value, mode);
     };
+    JogVolume->setFailureHandler(toErrorBox);
+    JogTracking->setFailureHandler(toErrorBox);
+    PropStorageEh1->setFailureHandler(toErrorBox);
     bind(bRepeat, &GlowButton::clicked, this, [this] { aRepeatExecute(bRepeat); });
     bind(bShuffle, &GlowButton::clicked, this, [this] { aShuffleExecute(bShuffle); });
     bind(bConnect, &GlowButton::clicked, this, [this] { bConnectClick(bConnect); });

@@ -1,6 +1,5 @@
 #include "propstorage.h"
 
-#include "application.h"
 #include "exception.h"
 #include "objecttext.h"
 
@@ -443,7 +442,17 @@ void PropStorage::detachHooks()
 void PropStorage::destroyHook()
 {
     if (!m_savedSinceLoad)
-        Application::guard([this] { SaveProps(); });
+        saveFromHook();
+}
+
+void PropStorage::saveFromHook()
+{
+    try {
+        SaveProps();
+    } catch (...) {
+        if (m_onFailure)
+            m_onFailure(std::current_exception());
+    }
 }
 
 bool PropStorage::eventFilter(QObject *watched, QEvent *event)
@@ -456,7 +465,7 @@ bool PropStorage::eventFilter(QObject *watched, QEvent *event)
             } catch (...) {
             }
         } else if (event->type() == QEvent::Close) {
-            Application::guard([this] { SaveProps(); });
+            saveFromHook();
         }
     }
     return QObject::eventFilter(watched, event);

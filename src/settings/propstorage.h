@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+#include <utility>
+
 class QWidget;
 
 // Keeps listed properties of a window and its named descendants in the INI
@@ -25,12 +29,18 @@ class PropStorage final : public QObject
 public:
     static constexpr const char *StoredClassNameProperty = "storedClassName";
 
+    // Takes a save failure of the close and destroy hooks, which have no
+    // caller to raise to; it must not raise itself. Without one the failure
+    // is dropped.
+    using FailureHandler = std::function<void(std::exception_ptr)>;
+
     PropStorage(QWidget *root, IniPropStorageMan *manager, const QStringList &storedProps,
                 QObject *parent = nullptr);
     ~PropStorage() override;
 
     // The storage may be made before its manager; it is given the manager then.
     void setStorageManager(IniPropStorageMan *manager) { m_manager = manager; }
+    void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
 
     // Reads the file and applies what it holds. Raises EParserError or
     // Exception("Invalid stream format.") on a section it cannot read.
@@ -40,11 +50,13 @@ public:
     bool SavedSinceLoad() const { return m_savedSinceLoad; }
 
     // Puts the storage's hooks in front of the root's show and close events:
-    // a show loads (dropping failures), a close saves (failures to the error box).
+    // a show loads (dropping failures), a close saves (failures to the failure
+    // handler).
     void attachHooks();
     void detachHooks();
     // The destroy hook, run by the window before its own destroy handler:
-    // saves unless a save has happened since the last load.
+    // saves unless a save has happened since the last load (failures to the
+    // failure handler).
     void destroyHook();
 
 protected:
@@ -52,10 +64,12 @@ protected:
 
 private:
     QString effectiveSection() const;
+    void saveFromHook();
 
     QPointer<QWidget> m_root;
     QPointer<IniPropStorageMan> m_manager;
     QStringList m_storedProps;
+    FailureHandler m_onFailure;
     bool m_savedSinceLoad = false;
     bool m_hooked = false;
 };

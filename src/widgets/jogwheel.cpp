@@ -1,7 +1,5 @@
 #include "jogwheel.h"
 
-#include "application.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -213,6 +211,11 @@ void JogWheel::setTickSource(TickSource source)
     m_tickSource = std::move(source);
 }
 
+void JogWheel::setFailureHandler(FailureHandler handler)
+{
+    m_onFailure = std::move(handler);
+}
+
 QSize JogWheel::sizeHint() const
 {
     return QSize(175, 25);
@@ -227,10 +230,15 @@ template<typename F>
 void JogWheel::guardedInput(F &&input)
 {
     const Look before = look();
-    Application::guard([&] {
+    try {
         m_model.setWidth(width());
         input();
-    });
+    } catch (...) {
+        // Nothing may unwind through Qt's frames. The wheel has already
+        // stopped (see the change callback) when the failure is handed on.
+        if (m_onFailure)
+            m_onFailure(std::current_exception());
+    }
     afterInput(before);
 }
 

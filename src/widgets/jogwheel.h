@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 
@@ -17,9 +18,10 @@
 // wheel and key events and its own timer into the model's inputs and paints
 // the strip; the behaviour lives in the model.
 //
-// Every Qt entry point runs the model inside Application::guard, so a change
-// handler that throws ends in the error box and the wheel keeps working.
-// setValue() from code is not guarded: its caller gets the exception.
+// No exception leaves a Qt entry point: what a change handler raises there
+// goes to the failure handler (the window hands it to its error box; without
+// one it is dropped), and the wheel keeps working. setValue() from code is
+// not guarded: its caller gets the exception.
 //
 // A change handler that throws also ends the wheel's press and glide: the
 // wheel stays where it stands, with its value and mode, and goes idle rather
@@ -42,6 +44,9 @@ public:
 
     // Milliseconds of a monotonic clock; replaceable so tests can pin it.
     using TickSource = std::function<qint64()>;
+    // Takes what a change handler raised under a Qt event, once the wheel
+    // has stopped; it must not raise itself.
+    using FailureHandler = std::function<void(std::exception_ptr)>;
 
     // One tick of the wheel's timer in real time: 64 ticks a second, the
     // granularity the wheel's timings were made for. A long press (100
@@ -83,6 +88,7 @@ public:
     const JogWheelModel &model() const { return m_model; }
 
     void setTickSource(TickSource source);
+    void setFailureHandler(FailureHandler handler);
 
     QSize sizeHint() const override;
 
@@ -137,6 +143,7 @@ private:
     // When the next tick is due, in nanoseconds of m_clock.
     qint64 m_nextTickNs = 0;
     TickSource m_tickSource;
+    FailureHandler m_onFailure;
     std::array<ModeColors, 3> m_colors;
     int m_wheelRemainder = 0;
 };

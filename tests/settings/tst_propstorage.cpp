@@ -129,6 +129,7 @@ private Q_SLOTS:
                                     {QStringLiteral("<P>.Left"), QStringLiteral("<P>.Top"),
                                      QStringLiteral("AdvToolBarPager1.AdvToolBarPager12.AdvToolBar1.leHost.<P>.Text")},
                                     m_window.get());
+        m_storage->setFailureHandler(ErrorCollector::report);
     }
 
     void cleanup()

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <exception>
+
 // Collects what would have gone to the modal error box, so tests never block.
 class ErrorCollector final
 {
@@ -18,6 +20,13 @@ public:
     ~ErrorCollector() { Application::setErrorBox({}); }
     ErrorCollector(const ErrorCollector &) = delete;
     ErrorCollector &operator=(const ErrorCollector &) = delete;
+
+    // What the window hands its wheels and its settings storage: a failure
+    // they caught goes through the exception boundary to the (collected) box.
+    static void report(std::exception_ptr failure)
+    {
+        Application::guard([&failure] { std::rethrow_exception(failure); });
+    }
 
     QStringList takeAll()
     {

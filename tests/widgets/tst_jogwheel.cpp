@@ -84,6 +84,7 @@ void TestJogWheel::init()
     m_window = std::make_unique<Window>();
     m_window->resize(200, 60);
     m_wheel = new JogWheel(m_window.get());
+    m_wheel->setFailureHandler(ErrorCollector::report);
     // The volume wheel of the main window.
     m_wheel->setGeometry(2, 27, 175, 25);
     m_wheel->setMaximumSize(175, 25);

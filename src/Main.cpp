@@ -52,6 +52,15 @@ void toErrorBox(std::exception_ptr failure)
     Application::guard([&failure] { std::rethrow_exception(failure); });
 }
 
+// The folder the program runs from (its path is absolute, so it has one),
+// without a final "/": the settings file and the README sit there. Raises
+// Exception when the system cannot tell.
+QByteArray programFolder()
+{
+    const QByteArray program = executablePath();
+    return program.left(program.lastIndexOf('/'));
+}
+
 QAction *makeAction(QObject *list, const char *name, const QString &caption, const QString &category)
 {
     auto *action = new QAction(caption, list);
@@ -258,8 +267,7 @@ void TfVeltrano::createComponents()
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
     HTMLabel1->setGeometry(Bounds::HTMLabel1);
     try {
-        const QByteArray program = executablePath();
-        HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl(program.left(program.lastIndexOf('/'))));
+        HTMLabel1->setLink(Credits::linkText(), Credits::linkUrl(programFolder()));
     } catch (const Exception &) {
         // No folder to point at: the start says so when it looks for the
         // settings; the label keeps its text without a link.
@@ -406,8 +414,7 @@ void TfVeltrano::FormCreate(QObject *)
     IdTCPClient->setPort(serverPort);
     // Beside the program, whatever its folder is called; there is no other
     // place to fall back on.
-    const QByteArray program = executablePath();
-    IniPropStorageManEh1->setIniFileName(program.left(program.lastIndexOf('/') + 1) + "Veltrano.ini");
+    IniPropStorageManEh1->setIniFileName(programFolder() + "/Veltrano.ini");
     PropStorageEh1->LoadProps();
     IdTCPClient->setHost(leHost->text());
     bConnectClick(this);

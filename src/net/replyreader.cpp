@@ -169,22 +169,6 @@ QByteArray ReplyReader::readLine(ByteSource &source)
     return QByteArray(line.data, qsizetype(line.size));
 }
 
-ReplyReader::CodeText ReplyReader::codeText(const char *line, std::size_t length)
-{
-    std::size_t n = std::min<std::size_t>(length, 4);
-    std::size_t start = 0;
-    while (start < n && isBlank(line[start]))
-        ++start;
-    while (n > start && isBlank(line[n - 1]))
-        --n;
-    if (n - start == 4 && line[start + 3] == '-')
-        --n;
-    CodeText code;
-    code.size = std::uint8_t(n - start);
-    std::memcpy(code.bytes, line + start, code.size);
-    return code;
-}
-
 ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
 {
     Cursor at(*this);
@@ -194,9 +178,9 @@ ReplyReader::CodeText ReplyReader::readReplyCode(ByteSource &source)
         return CodeText();
     }
 
-    // The line is trimmed, so only blanks inside its first four bytes are
-    // left to cut: codeText() for a line that starts with no blank, without
-    // its general loops. Bytes past the code's size are never read.
+    // The code text: the first four bytes, trimmed, cut to three before a
+    // "-". The line is trimmed already, so only blanks at the end of those
+    // four bytes are left to cut. Bytes past the code's size are never read.
     CodeText code;
     std::size_t n = first.size;
     if (Q_LIKELY(n >= 4)) {

@@ -66,13 +66,10 @@ public:
     };
 
     // Reads one reply (empty lines skipped, continued "xyz-" replies followed
-    // to their "xyz " line) and returns its code text.
+    // to their "xyz " line) and returns its code text: the first four bytes
+    // of its first line, trimmed, and cut to three when the fourth is "-".
     CodeText readReplyCode(ByteSource &source);
     QByteArray readReply(ByteSource &source) { return readReplyCode(source).toByteArray(); }
-
-    // The code text of a reply from its first line: its first four bytes,
-    // trimmed, and cut to three when the fourth is "-".
-    static CodeText codeText(const char *line, std::size_t length);
 
 private:
     struct Line

@@ -397,38 +397,32 @@ bool writeSettingsFile(const QByteArray &path, const Pieces &data)
     return writeInPlace(file.get(), st.st_size, data);
 }
 
-} // namespace
-
-IniFile::IniFile(const QByteArray &path)
-    : m_path(path)
+// The whole file: empty when it does not exist; nothing when it exists but
+// cannot be read whole (no regular file, larger than the limit, a failed
+// read), so that it is never overwritten with only what was read of it.
+std::optional<QByteArray> readWholeFile(const QByteArray &path)
 {
-    if (path.isEmpty()) {
-        m_writable = false;
-        return;
-    }
     // Non-blocking, so that a FIFO in the file's place cannot hang us.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        // A missing file is an empty one; anything else we cannot read must
-        // not be overwritten with only what we know.
-        if (errno != ENOENT)
-            m_writable = false;
-        return;
+        if (errno == ENOENT)
+            return QByteArray();
+        return std::nullopt;
     }
     struct stat st = {};
     QByteArray data;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxFileSize;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= IniFile::MaxFileSize;
     if (ok) {
         data.resize(static_cast<qsizetype>(st.st_size) + 1);
         qsizetype got = 0;
         while (ok) {
             if (got == data.size()) {
                 // The file grew while we read it; past the limit it is refused.
-                if (data.size() > MaxFileSize) {
+                if (data.size() > IniFile::MaxFileSize) {
                     ok = false;
                     break;
                 }
-                data.resize(std::min<qsizetype>(data.size() * 2, MaxFileSize + 1));
+                data.resize(std::min<qsizetype>(data.size() * 2, IniFile::MaxFileSize + 1));
             }
             const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
             if (n < 0) {
@@ -444,30 +438,50 @@ IniFile::IniFile(const QByteArray &path)
         data.truncate(got);
     }
     ::close(fd);
-    // A UTF-16 file (either byte order; UTF-32 begins like one) would read as
-    // junk and take 8-bit lines as junk: it is left as it is.
-    if (!ok || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        m_writable = false;
-        return;
-    }
+    if (!ok)
+        return std::nullopt;
+    return data;
+}
 
-    // An editor's UTF-8 byte order mark is no part of the first line; it
-    // stays in front of everything.
-    if (data.startsWith("\xEF\xBB\xBF"))
-        m_start = 3;
-    m_data = std::move(data);
-    const char *const bytes = m_data.constData();
-    const qsizetype size = m_data.size();
-    for (qsizetype at = m_start; at < size;) {
+// The offsets of the section header lines ("[" first after blanks), in file
+// order, for the lines from `start` on.
+std::vector<quint32> sectionHeaders(const QByteArray &data, qsizetype start)
+{
+    std::vector<quint32> sections;
+    const char *const bytes = data.constData();
+    const qsizetype size = data.size();
+    for (qsizetype at = start; at < size;) {
         const void *nl = std::memchr(bytes + at, '\n', static_cast<size_t>(size - at));
         const qsizetype end = nl ? static_cast<const char *>(nl) - bytes : size;
         qsizetype first = at;
         while (first < end && std::isspace(static_cast<unsigned char>(bytes[first])))
             ++first;
         if (first < end && bytes[first] == '[')
-            m_sections.push_back(static_cast<quint32>(at));
+            sections.push_back(static_cast<quint32>(at));
         at = end + 1;
     }
+    return sections;
+}
+
+} // namespace
+
+IniFile::IniFile(const QByteArray &path)
+    : m_path(path)
+{
+    std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : readWholeFile(path);
+    // A UTF-16 file (either byte order; UTF-32 begins like one) would read as
+    // junk and take 8-bit lines as junk: it is left as it is.
+    if (!data || data->startsWith("\xFF\xFE") || data->startsWith("\xFE\xFF")) {
+        m_writable = false;
+        return;
+    }
+
+    // An editor's UTF-8 byte order mark is no part of the first line; it
+    // stays in front of everything.
+    if (data->startsWith("\xEF\xBB\xBF"))
+        m_start = 3;
+    m_data = std::move(*data);
+    m_sections = sectionHeaders(m_data, m_start);
 }
 
 QString IniFile::displayPath() const

@@ -85,15 +85,25 @@ QObject *findComponent(const QObject *parent, const QString &name)
     return nullptr;
 }
 
-QObject *resolveComponents(QWidget *root, const QStringList &components)
+// The components a path names, each found directly below the one before it;
+// nothing when one of them is missing.
+std::optional<std::vector<QObject *>> resolveComponents(QWidget *root, const QStringList &components)
 {
+    std::vector<QObject *> chain;
     QObject *object = root;
     for (const QString &name : components) {
         object = findComponent(object, name);
         if (!object)
-            return nullptr;
+            return std::nullopt;
+        chain.push_back(object);
     }
-    return object;
+    return chain;
+}
+
+// The object whose property a path names: the last of its components, or the root.
+QObject *pathTarget(QWidget *root, const std::vector<QObject *> &chain)
+{
+    return chain.empty() ? root : chain.back();
 }
 
 QString storedClassName(const QObject *object)
@@ -368,8 +378,8 @@ void PropStorage::LoadProps()
             takeLeft = true;
         } else if (stored->components.isEmpty() && isTop(stored->property)) {
             takeTop = true;
-        } else if (QObject *object = resolveComponents(m_root, stored->components)) {
-            targets.push_back({object, stored->property});
+        } else if (const auto chain = resolveComponents(m_root, stored->components)) {
+            targets.push_back({pathTarget(m_root, *chain), stored->property});
         }
     }
     Loader loader(m_root, std::move(targets), takeLeft, takeTop);
@@ -391,21 +401,14 @@ void PropStorage::SaveProps()
             continue;
         // Resolve the whole path first, so a component that is missing leaves
         // no empty objects behind.
-        std::vector<QObject *> chain;
-        QObject *object = m_root;
-        for (const QString &name : stored->components) {
-            object = findComponent(object, name);
-            if (!object)
-                break;
-            chain.push_back(object);
-        }
-        if (!object)
+        const std::optional<std::vector<QObject *>> chain = resolveComponents(m_root, stored->components);
+        if (!chain)
             continue;
-        std::optional<ObjectTextValue> value = readProperty(m_root, object, stored->property);
+        std::optional<ObjectTextValue> value = readProperty(m_root, pathTarget(m_root, *chain), stored->property);
         if (!value)
             continue;
         Node *node = &root;
-        for (QObject *component : chain) {
+        for (QObject *component : *chain) {
             auto it = std::find_if(node->children.begin(), node->children.end(),
                                    [component](const Node &child) { return child.object == component; });
             if (it == node->children.end()) {

@@ -24,7 +24,6 @@ public:
 
     explicit GlowButton(QWidget *parent = nullptr);
 
-    ButtonStyle buttonStyle() const { return m_style; }
     void setButtonStyle(ButtonStyle style);
 
     // Shown as it stands: no access-key marker is taken out.

@@ -27,11 +27,9 @@ public:
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
 
-    QColor bevelColor() const { return m_bevelColor; }
     void setBevelColor(const QColor &color);
 
     // The face colour.
-    QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
     QAction *action() const { return m_action; }

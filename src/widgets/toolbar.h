@@ -23,7 +23,6 @@ public:
 
     // The small indicator at the bottom right corner. It only decorates:
     // clicking it does nothing.
-    bool showOptionIndicator() const { return m_showOptionIndicator; }
     void setShowOptionIndicator(bool show);
 
     QRect captionRect() const;

@@ -76,13 +76,14 @@ void GlowButton::paintEvent(QPaintEvent *)
 
     const bool down = looksDown();
     const bool hot = isHot() && isEnabled();
-    OfficeStyle::Face face = OfficeStyle::luna().glowNormal;
+    const OfficeStyler::Colors &colors = OfficeStyler::colorsFor(this);
+    OfficeStyle::Face face = colors.glowNormal;
     if (down && hot)
-        face = OfficeStyle::luna().glowDownHot;
+        face = colors.glowDownHot;
     else if (down)
-        face = OfficeStyle::luna().glowDown;
+        face = colors.glowDown;
     else if (hot)
-        face = OfficeStyle::luna().glowHot;
+        face = colors.glowHot;
 
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient fill(r.topLeft(), r.bottomLeft());
@@ -104,7 +105,7 @@ void GlowButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(r.adjusted(1, 1, -1, -r.height() / 2), 2, 2);
     }
 
-    painter.setPen(isEnabled() ? OfficeStyle::luna().glowText : OfficeStyle::luna().glowTextDisabled);
+    painter.setPen(isEnabled() ? colors.glowText : colors.glowTextDisabled);
     const QRect textRect = down ? rect().translated(0, 1) : rect();
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
 }

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
 
 namespace Credits {
 
@@ -39,28 +40,27 @@ QString linkHint()
 
 GradientLabel::GradientLabel(QWidget *parent)
     : QLabel(parent)
-    , m_from(OfficeStyle::luna().toolBarBackgroundTop)
-    , m_to(OfficeStyle::luna().captionBarBottom)
 {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
     // Wrapping would leave a word alone on a line; the text carries its own break.
     setWordWrap(false);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, OfficeStyle::luna().captionText);
-    setPalette(pal);
 }
 
-void GradientLabel::paintEvent(QPaintEvent *event)
+void GradientLabel::paintEvent(QPaintEvent *)
 {
-    {
-        QPainter painter(this);
-        QLinearGradient fill(0, 0, width(), 0);
-        fill.setColorAt(0, m_from);
-        fill.setColorAt(1, m_to);
-        painter.fillRect(rect(), fill);
-    }
-    QLabel::paintEvent(event);
+    const OfficeStyler::Colors &colors = OfficeStyler::colorsFor(this);
+    QPainter painter(this);
+    QLinearGradient fill(0, 0, width(), 0);
+    fill.setColorAt(0, colors.toolBarBackgroundTop);
+    fill.setColorAt(1, colors.captionBarBottom);
+    painter.fillRect(rect(), fill);
+    // The text as QLabel draws a plain one, in the styler's caption colour
+    // rather than the palette's.
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, colors.captionText);
+    style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), pal,
+                          isEnabled(), text(), foregroundRole());
 }
 
 HtmlLabel::HtmlLabel(QWidget *parent)

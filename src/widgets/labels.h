@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QLabel>
 #include <QString>
 #include <QUrl>
@@ -17,8 +16,9 @@ QUrl linkUrl(const QByteArray &programFolder);
 QString linkHint();
 } // namespace Credits
 
-// A label on a horizontal colour gradient; the hint is its tooltip. Its text
-// breaks only where it holds a line break.
+// A label on a horizontal colour gradient, in the colours of its pager's
+// styler; the hint is its tooltip. Its text breaks only where it holds a
+// line break.
 class GradientLabel final : public QLabel
 {
     Q_OBJECT
@@ -31,10 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_from;
-    QColor m_to;
 };
 
 // A one-link rich-text label. A click opens the link it was given, with the

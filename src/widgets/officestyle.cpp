@@ -1,5 +1,7 @@
 #include "officestyle.h"
 
+#include "toolbarpager.h"
+
 const OfficeStyle::Colors &OfficeStyle::luna()
 {
     static const Colors colors = {
@@ -49,6 +51,15 @@ const OfficeStyler::Colors &OfficeStyler::colorsOf(Style style)
         break;
     }
     return OfficeStyle::luna();
+}
+
+const OfficeStyler::Colors &OfficeStyler::colorsFor(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        if (const auto *pager = qobject_cast<const ToolBarPager *>(w))
+            return pager->colors();
+    }
+    return colorsOf(bsOffice2007Luna);
 }
 
 void OfficeStyler::setStyle(Style style)

@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QObject>
 
+class QWidget;
+
 // The blue Office 2007 look in one table. Every themed control paints with
-// the colours in it, so the look changes here and nowhere else.
+// the colours of a preset like it, taken through the styler of its pager
+// (OfficeStyler::colorsFor), so the look changes here and nowhere else.
 class OfficeStyle final
 {
 public:
@@ -85,6 +88,12 @@ public:
     const Colors &colors() const { return colorsOf(m_style); }
     // A preset's colours; also what a pager without a styler is drawn with.
     static const Colors &colorsOf(Style style);
+    // The colours a control paints with, read at each paint: those of the
+    // pager it sits on (its styler's, or the default preset's when it has
+    // none), so that the form's styler styles the whole window and a change
+    // of its preset, which repaints the pager, repaints every control on it.
+    // Off any pager, the default preset's.
+    static const Colors &colorsFor(const QWidget *control);
 
 Q_SIGNALS:
     void styleChanged();

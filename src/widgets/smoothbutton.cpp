@@ -84,7 +84,8 @@ void SmoothButton::paintEvent(QPaintEvent *)
     painter.setBrush(bevel);
     painter.drawRoundedRect(outer, radius, radius);
 
-    QColor face = m_color;
+    const OfficeStyler::Colors &colors = OfficeStyler::colorsFor(this);
+    QColor face = m_color.isValid() ? m_color : colors.smoothButtonFace;
     if (!isEnabled())
         face = face.darker(110);
     else if (pushed)
@@ -93,7 +94,7 @@ void SmoothButton::paintEvent(QPaintEvent *)
     QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
     if (isHot() && isEnabled() && !pushed) {
         // Under the mouse the face lights up in the same glow as every other button.
-        const OfficeStyle::Face hot = OfficeStyle::luna().glowHot;
+        const OfficeStyle::Face &hot = colors.glowHot;
         fill.setColorAt(0, hot.top);
         fill.setColorAt(0.5, hot.bottom.lighter(108));
         fill.setColorAt(1, hot.bottom);

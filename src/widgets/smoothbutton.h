@@ -1,6 +1,5 @@
 #pragma once
 
-#include "officestyle.h"
 #include "pressablewidget.h"
 
 #include <QColor>
@@ -29,7 +28,7 @@ public:
 
     void setBevelColor(const QColor &color);
 
-    // The face colour.
+    // The face colour; an invalid colour takes the styler's.
     void setColor(const QColor &color);
 
     QAction *action() const { return m_action; }
@@ -48,7 +47,7 @@ private:
 
     QString m_caption;
     QColor m_bevelColor = Qt::white;
-    QColor m_color = OfficeStyle::luna().smoothButtonFace;
+    QColor m_color;
     QPointer<QAction> m_action;
     QMetaObject::Connection m_actionChanged;
 };

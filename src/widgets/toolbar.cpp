@@ -72,11 +72,12 @@ void ToolBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
+    const OfficeStyler::Colors &colors = OfficeStyler::colorsFor(this);
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient fill(body.topLeft(), body.bottomLeft());
-    fill.setColorAt(0, OfficeStyle::luna().toolBarBackgroundTop);
-    fill.setColorAt(1, OfficeStyle::luna().toolBarBackgroundBottom);
-    painter.setPen(OfficeStyle::luna().toolBarBorder);
+    fill.setColorAt(0, colors.toolBarBackgroundTop);
+    fill.setColorAt(1, colors.toolBarBackgroundBottom);
+    painter.setPen(colors.toolBarBorder);
     painter.setBrush(fill);
     painter.drawRoundedRect(body, 3, 3);
 
@@ -84,15 +85,15 @@ void ToolBar::paintEvent(QPaintEvent *)
     const QRectF strip = QRectF(captionRect());
     QPainterPath stripPath;
     stripPath.addRoundedRect(strip, 2, 2);
-    painter.fillPath(stripPath, OfficeStyle::luna().toolBarCaptionBackground);
+    painter.fillPath(stripPath, colors.toolBarCaptionBackground);
 
-    painter.setPen(OfficeStyle::luna().toolBarCaptionText);
+    painter.setPen(colors.toolBarCaptionText);
     painter.drawText(captionTextRect(), Qt::AlignCenter | Qt::TextSingleLine, displayText(m_caption));
 
     if (m_showOptionIndicator) {
         const QRectF r = QRectF(optionIndicatorRect());
-        painter.setPen(QPen(OfficeStyle::luna().toolBarCaptionText, 1));
-        painter.setBrush(OfficeStyle::luna().toolBarCaptionText);
+        painter.setPen(QPen(colors.toolBarCaptionText, 1));
+        painter.setBrush(colors.toolBarCaptionText);
         // A small corner arrow pointing down-right.
         const QPointF c = r.center();
         painter.drawLine(QPointF(r.left() + 1, r.top() + 1), QPointF(r.right() - 2, r.top() + 1));

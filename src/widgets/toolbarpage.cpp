@@ -20,9 +20,10 @@ void ToolBarPage::setCaption(const QString &caption)
 
 void ToolBarPage::paintEvent(QPaintEvent *)
 {
+    const OfficeStyler::Colors &colors = OfficeStyler::colorsFor(this);
     QPainter painter(this);
     QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, OfficeStyle::luna().pageBackgroundTop);
-    fill.setColorAt(1, OfficeStyle::luna().pageBackgroundBottom);
+    fill.setColorAt(0, colors.pageBackgroundTop);
+    fill.setColorAt(1, colors.pageBackgroundBottom);
     painter.fillRect(rect(), fill);
 }

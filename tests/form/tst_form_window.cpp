@@ -11,6 +11,7 @@
 #include "windowdrag.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QtTest>
@@ -99,6 +100,21 @@ QRect applied(const QRect &g, const QRect &c)
 {
     return QRect(g.topLeft() + c.topLeft(), g.bottomRight() + c.bottomRight());
 }
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject
+{
+public:
+    QHash<QObject *, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -413,6 +429,40 @@ private Q_SLOTS:
             const double change = hoverChange(button);
             QVERIFY2(change >= weakestGlow * 0.75,
                      qPrintable(QStringLiteral("%1: %2 against %3").arg(button->caption()).arg(change).arg(weakestGlow)));
+        }
+    }
+
+    // One styler styles the whole window: every themed control paints with
+    // the colours of the form's styler, and a change of its preset repaints
+    // every control shown.
+    void everyControlTakesTheStylersColours()
+    {
+        ErrorCollector errors;
+        TfVeltrano form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QList<QWidget *> controls;
+        for (QWidget *w : form.findChildren<QWidget *>()) {
+            if (qobject_cast<ToolBarPage *>(w) || qobject_cast<ToolBar *>(w) || qobject_cast<PressableWidget *>(w)
+                || qobject_cast<GradientLabel *>(w))
+                controls.append(w);
+        }
+        // Two pages, five tool bars, three glow and five smooth buttons, the label.
+        QCOMPARE(controls.size(), 2 + 5 + 3 + 5 + 1);
+        PaintCounter counter;
+        for (QWidget *w : controls) {
+            QCOMPARE(&OfficeStyler::colorsFor(w), &form.AdvToolBarOfficeStyler1->colors());
+            w->installEventFilter(&counter);
+        }
+
+        // Whatever was due is painted now; only the change may paint again.
+        form.repaint();
+        counter.paints.clear();
+        Q_EMIT form.AdvToolBarOfficeStyler1->styleChanged();
+        for (QWidget *w : controls) {
+            if (w->isVisible())
+                QTRY_VERIFY2(counter.paints.value(w) > 0, qPrintable(w->objectName()));
         }
     }
 

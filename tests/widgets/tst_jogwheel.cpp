@@ -371,10 +371,14 @@ void TestJogWheel::handlerFailure_oneMessageAndTheWheelGoesIdle_data()
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QList<double>>("events");
     QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("reported");
     // Without the failure: drag 10, 20 (release: glide 20); click 1, 1; notch 10, 10.
-    QTest::newRow("drag movement") << "drag" << QList<double>({10}) << 10;
-    QTest::newRow("click") << "click" << QList<double>({1}) << 1;
-    QTest::newRow("glide tick") << "notch" << QList<double>({10}) << 10;
+    QTest::newRow("drag movement") << "drag" << QList<double>({10}) << 10 << true;
+    QTest::newRow("click") << "click" << QList<double>({1}) << 1 << true;
+    QTest::newRow("glide tick") << "notch" << QList<double>({10}) << 10 << true;
+    // Without a failure handler the failure goes nowhere, but the wheel stops all the same.
+    QTest::newRow("drag movement, no handler") << "drag" << QList<double>({10}) << 10 << false;
+    QTest::newRow("glide tick, no handler") << "notch" << QList<double>({10}) << 10 << false;
 }
 
 // A failing change handler is reported once, and the wheel stops where it
@@ -384,7 +388,10 @@ void TestJogWheel::handlerFailure_oneMessageAndTheWheelGoesIdle()
     QFETCH(QString, failing);
     QFETCH(QList<double>, events);
     QFETCH(int, position);
+    QFETCH(bool, reported);
 
+    if (!reported)
+        m_wheel->setFailureHandler({});
     m_failNext = true;
     if (failing == QLatin1String("drag")) {
         QTest::mousePress(m_wheel, Qt::LeftButton, {}, QPoint(87, 12));
@@ -404,7 +411,8 @@ void TestJogWheel::handlerFailure_oneMessageAndTheWheelGoesIdle()
     QVERIFY(!timer()->isActive());
     QVERIFY(!m_wheel->model().isDragging());
     QVERIFY(!m_wheel->model().isGliding());
-    QCOMPARE(m_errors->takeAll(), QStringList({QStringLiteral("Connection Closed Gracefully.")}));
+    QCOMPARE(m_errors->takeAll(),
+             reported ? QStringList({QStringLiteral("Connection Closed Gracefully.")}) : QStringList());
     QCOMPARE(m_events, events);
     QCOMPARE(m_wheel->value(), events.constLast());
     QCOMPARE(m_wheel->position(), position);

@@ -13,7 +13,8 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(veltranoIcon());
     Application::installHintTimings();
 
-    // Ending the session closes the window as a log-off would, so the settings are saved.
+    // Ending the session closes the window as a log-off would, so the settings
+    // are saved; what fails on that road goes to standard error, not to a box.
     Application::installSessionEndHandler([] {
         if (fVeltrano)
             fVeltrano->close();
@@ -32,5 +33,6 @@ int main(int argc, char **argv)
     QApplication::exec();
 
     delete window;
-    return 0;
+    // The session manager learns from the status that a save failed on the way out.
+    return Application::exitCode();
 }

@@ -2,11 +2,15 @@
 
 #include "appicon.h"
 #include "application.h"
+#include "executable.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Where the program lies, should the system not say: taken before
+    // anything can change the working folder.
+    recordProgramStart(argc > 0 ? argv[0] : nullptr);
     QApplication app(argc, argv);
     // Hiding to the tray must not end the program; only Exit and a close do.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -187,7 +187,7 @@ private Q_SLOTS:
                 QSKIP("no mount namespace without /proc here (unshare needs root or user namespaces)");
         }
 #if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the address sanitizer's run-time reads /proc itself");
+        QSKIP("the address sanitizer finds its stacks through /proc: without it, it reports false faults");
 #endif
         FakeServer server;
         QVERIFY(server.listen());

@@ -275,6 +275,13 @@ private Q_SLOTS:
             << QByteArray("[S]\r\nA=1\r\n;note\r\n\r\n[T]\r\n")
             << QStringList{QStringLiteral("S C=3"), QStringLiteral("S B=2"), QStringLiteral("S A=0")}
             << QByteArray("[S]\r\nA=0\r\n;note\r\nC=3\r\nB=2\r\n\r\n[T]\r\n");
+        QTest::newRow("the section's last key deleted, a key added: before the blank lines")
+            << QByteArray("[S]\r\nA=1\r\n;note\r\n\r\nB=2\r\n\r\n[T]\r\nB=2\r\n")
+            << QStringList{QStringLiteral("S -B"), QStringLiteral("S C=3")}
+            << QByteArray("[S]\r\nA=1\r\n;note\r\nC=3\r\n\r\n\r\n[T]\r\nB=2\r\n");
+        QTest::newRow("every key deleted, one added: right after the header")
+            << QByteArray("[S]\n\nA=1\n\nB=2\n\n") << QStringList{QStringLiteral("S -A,B"), QStringLiteral("S C=3")}
+            << QByteArray("[S]\nC=3\n\n\n\n");
         QTest::newRow("last line without line end deleted, a key added")
             << QByteArray("[S]\nA=1\nB=2") << QStringList{QStringLiteral("S -B"), QStringLiteral("S C=3")}
             << QByteArray("[S]\nA=1\nC=3\n");

@@ -171,6 +171,9 @@ void Application::installSessionEndHandler(std::function<void()> onSessionEnd)
             return;
         handled = true;
         guard(onSessionEnd);
+        // Whatever the callback could do, the session's end ends the loops:
+        // a close already under way (its box open, say) takes no second one.
+        terminate();
     });
 #if QT_CONFIG(sessionmanager)
     // The desktop's log-off takes the same road as a signal: the session

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -134,44 +135,94 @@ private Q_SLOTS:
         QCOMPARE(Application::exitCode(), 0);
     }
 
-    // The session ends while a request's box is open: the box closes, the
-    // saves on the way out fail on standard error, and no further box opens.
-    void sessionEndClosesTheBoxAndReportsOnStandardError()
+    // The session ends while a box is open: the box closes and the program
+    // ends; the saves on the way out fail on standard error, and no further
+    // box opens. The session's end lasts for the rest of the process, so each
+    // row runs in a process of its own: this test program, asked for the row.
+    void sessionEndWithABoxOpen_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("failedSaves"); // on standard error
+        // The close query's save, the destroy hook's (nothing saved since the
+        // load), FormDestroy's.
+        QTest::newRow("a request's box") << QStringLiteral("request") << 3;
+        // The close that opened the box is under way: only the destroy's saves follow.
+        QTest::newRow("the box of the user's close") << QStringLiteral("close") << 2;
+        QTest::newRow("the start-up's box") << QStringLiteral("start-up") << 3;
+    }
+    void sessionEndWithABoxOpen()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, failedSaves);
+        if (qEnvironmentVariableIsEmpty("VELTRANO_SESSION_END_ROW")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELTRANO_SESSION_END_ROW"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("sessionEndWithABoxOpen:") + QString::fromUtf8(QTest::currentDataTag())});
+            // The bound only catches a hang: a box that nobody closes.
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestFormSessionEnd::sessionEndWithABoxOpen("), output.constData());
+            return;
+        }
+
         writeRawSettings(Utf16Settings);
         FakeServer server;
         QVERIFY(server.listen());
-        ErrorCollector startUp;
-        auto form = std::make_unique<TfVeltrano>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        startUp.takeAll();
-        form->leHost->setText(FakeServer::testAddress());
-        clickConnect(*form);
-        QCOMPARE(form->bConnect->caption(), QStringLiteral("Disconnect"));
-        QVERIFY2(startUp.messages.isEmpty(), qPrintable(startUp.messages.join(QLatin1Char('|'))));
-
         // As the program's entry binds it.
         Application::installSessionEndHandler([] {
             if (fVeltrano)
                 fVeltrano->close();
         });
-        server.closeAfterRequests(1);
         Application::setErrorBox({});
         StandardErrorCapture standardError;
         QStringList late; // what would have opened a box after the signal
         bool ended = false;
-        QTimer::singleShot(0, qApp, [&] {
-            const auto closeOnFailure = qScopeGuard([] {
-                if (QMessageBox *box = openBox(); box && QTest::currentTestFailed())
-                    box->done(QMessageBox::Ok);
+        // Armed just before the step that opens the box: the signal comes from
+        // within the box's own loop, once the box is up.
+        const auto endTheSessionInTheBox = [&] {
+            QTimer::singleShot(0, qApp, [&] {
+                const auto closeOnFailure = qScopeGuard([] {
+                    if (QMessageBox *box = openBox(); box && QTest::currentTestFailed())
+                        box->done(QMessageBox::Ok);
+                });
+                QTRY_VERIFY(openBox());
+                Application::setErrorBox([&](const QString &, const QString &text) { late.append(text); });
+                ::kill(::getpid(), SIGTERM);
+                ended = true;
             });
-            QTRY_VERIFY(openBox());
-            Application::setErrorBox([&](const QString &, const QString &text) { late.append(text); });
-            ::kill(::getpid(), SIGTERM);
-            ended = true;
-        });
-        QTest::mouseClick(form->AdvSmoothButton2, Qt::LeftButton); // Play: the server hangs up
+        };
+
+        std::unique_ptr<TfVeltrano> form;
+        if (box == QLatin1String("start-up")) {
+            endTheSessionInTheBox();
+            form = std::make_unique<TfVeltrano>(); // no host to connect to
+        } else {
+            {
+                ErrorCollector startUp;
+                form = std::make_unique<TfVeltrano>();
+            }
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            if (box == QLatin1String("request")) {
+                form->leHost->setText(FakeServer::testAddress());
+                {
+                    ErrorCollector connecting;
+                    clickConnect(*form);
+                    QVERIFY2(connecting.messages.isEmpty(), qPrintable(connecting.messages.join(QLatin1Char('|'))));
+                }
+                server.closeAfterRequests(1);
+                endTheSessionInTheBox();
+                QTest::mouseClick(form->AdvSmoothButton2, Qt::LeftButton); // Play: the server hangs up
+            } else {
+                endTheSessionInTheBox();
+                form->close(); // its save fails
+            }
+        }
         QVERIFY(ended);
         QVERIFY(!openBox());
         QVERIFY(Application::terminated());
@@ -180,8 +231,7 @@ private Q_SLOTS:
 
         const QByteArray text = standardError.text();
         const QByteArray line = (Application::title() + QStringLiteral(": ") + writeError()).toLocal8Bit() + '\n';
-        // The close query, the destroy hook after it and FormDestroy.
-        QVERIFY2(text.count(line) == 3, text.constData());
+        QVERIFY2(text.count(line) == failedSaves, text.constData());
         QVERIFY2(late.isEmpty(), qPrintable(late.join(QLatin1Char('|'))));
         QCOMPARE(readSettings(), Utf16Settings);
         QCOMPARE(Application::exitCode(), 1);

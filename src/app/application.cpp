@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSessionManager>
 #include <QProxyStyle>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
 

@@ -2,18 +2,23 @@
 
 #include "appicon.h"
 #include "application.h"
+#include "executable.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Where the program lies, should the system not say: taken before
+    // anything can change the working folder.
+    recordProgramStart(argc > 0 ? argv[0] : nullptr);
     QApplication app(argc, argv);
     // Hiding to the tray must not end the program; only Exit and a close do.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(veltranoIcon());
     Application::installHintTimings();
 
-    // Ending the session closes the window as a log-off would, so the settings are saved.
+    // Ending the session closes the window as a log-off would, so the settings
+    // are saved; what fails on that road goes to standard error, not to a box.
     Application::installSessionEndHandler([] {
         if (fVeltrano)
             fVeltrano->close();
@@ -32,5 +37,6 @@ int main(int argc, char **argv)
     QApplication::exec();
 
     delete window;
-    return 0;
+    // The session manager learns from the status that a save failed on the way out.
+    return Application::exitCode();
 }

@@ -3,14 +3,17 @@
 #include "sessionend.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -88,10 +91,28 @@ QString Application::title()
     return cached;
 }
 
+namespace {
+bool g_saveFailedAtSessionEnd = false;
+}
+
 void Application::showError(const QString &message)
 {
     QString text = errorBoxText(message);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (sessionEnding()) {
+        // At a log-off or shut-down nobody clicks a box, and the session
+        // manager would wait for its own kill: say it where it is kept. A
+        // request that the end cuts short is no fault of the run's; a save
+        // that fails is, and the exit status tells. The text is the one thing
+        // that every road up here carries, and the settings file's write
+        // error is the only failure that starts with it.
+        if (message.startsWith(QLatin1String("Unable to write to ")))
+            g_saveFailedAtSessionEnd = true;
+        const QByteArray line = (title() + QStringLiteral(": ") + text).toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
     if (errorBoxHook())
         errorBoxHook()(title(), text);
     else
@@ -144,6 +165,30 @@ void Application::installSessionEndHandler(std::function<void()> onSessionEnd)
         char buf[16];
         while (::read(fd, buf, sizeof buf) > 0) {
         }
+        // A second signal finds the end already under way.
+        static bool handled = false;
+        if (handled)
+            return;
+        handled = true;
         guard(onSessionEnd);
+        // Whatever the callback could do, the session's end ends the loops:
+        // a close already under way (its box open, say) takes no second one.
+        terminate();
     });
+#if QT_CONFIG(sessionmanager)
+    // The desktop's log-off takes the same road as a signal: the session
+    // manager that asks is no more there to click a box than init is.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager &) { SessionEnd::end(); });
+#endif
+}
+
+bool Application::sessionEnding()
+{
+    return SessionEnd::ended();
+}
+
+int Application::exitCode()
+{
+    return g_saveFailedAtSessionEnd ? 1 : 0;
 }

@@ -30,6 +30,9 @@ public:
 
     // Shows a message the way an escaped exception is shown. Tests replace
     // the modal box with a collector; pass an empty function to restore it.
+    // Once the session is ending, no box opens, not even a collector's: the
+    // text goes to standard error instead, since nobody may be left to close
+    // a box; a save that fails there makes exitCode() 1.
     static void showError(const QString &message);
     static void setErrorBox(ErrorBox box);
 
@@ -62,7 +65,14 @@ public:
     // Hints show half a second after the mouse comes to rest.
     static void installHintTimings();
 
-    // A request to end the session (SIGTERM, SIGINT, SIGHUP) closes the main
-    // window the way a log-off does, so the settings get written.
+    // A request to end the session (SIGTERM, SIGINT, SIGHUP, or the desktop's
+    // session manager) runs onSessionEnd once, which closes the main window
+    // the way a log-off does, so the settings get written. A box open at that
+    // moment closes, since the loops end.
     static void installSessionEndHandler(std::function<void()> onSessionEnd);
+    // True once the session is ending: failures go to standard error from then on.
+    static bool sessionEnding();
+    // The program's exit status: 1 when the settings could not be saved on
+    // the way out at the session's end, otherwise 0.
+    static int exitCode();
 };

@@ -58,6 +58,11 @@ int install()
     return g_pipe[0];
 }
 
+void end()
+{
+    onSessionSignal(0);
+}
+
 bool ended()
 {
     return g_ended.load(std::memory_order_relaxed);

@@ -10,7 +10,12 @@ namespace SessionEnd {
 // receives a byte per signal; -1 when the pipe cannot be made.
 int install();
 
-// True once a session-end signal has arrived; it stays true.
+// Ends the session from within the program (the desktop's session manager
+// asks for it), just as a signal does: the descriptor receives a byte and a
+// waiting socket call wakes up. Needs install() first.
+void end();
+
+// True once the session has ended (a signal, or end()); it stays true.
 bool ended();
 
 // Marks `fd` as the socket a blocking call is about to wait on: a signal from

@@ -604,8 +604,8 @@ QByteArray IniFile::newLineEnd() const
 
 // The bytes that replace the stretch of an existing section that the changes
 // touch: its changed lines, the lines between them as they are, and the added
-// keys after its last line that is not blank. Lines outside the stretch stay
-// where they are.
+// keys after its last line that is not blank and stays. Lines outside the
+// stretch stay where they are.
 IniFile::Splice IniFile::rebuild(const SectionChanges &changes) const
 {
     const Section range = findSection(changes.name);
@@ -619,23 +619,27 @@ IniFile::Splice IniFile::rebuild(const SectionChanges &changes) const
     QByteArrayView name;
     for (qsizetype at = range.body, next = 0; at < range.end; at = next) {
         const QByteArrayView line = lineAt(at, &next);
-        if (!isBlank(line)) {
+        const KeyChange *change = nullptr;
+        qsizetype index = -1;
+        if (parseKeyLine(line, &name, nullptr)) {
+            const auto found = changes.byFoldedKey.constFind(folded(name));
+            if (found != changes.byFoldedKey.cend()) {
+                index = qsizetype(*found);
+                change = &changes.keys[*found];
+            }
+        }
+        const bool deleted = change && change->deleteAll;
+        // A deleted line is no line of the saved section: added keys go after
+        // the last one that stays, not after the blank lines that preceded it.
+        if (!isBlank(line) && !deleted) {
             insertAt = next;
             insertNeedsEol = lacksLineEnd(next);
         }
-        if (!parseKeyLine(line, &name, nullptr))
-            continue;
-        const auto found = changes.byFoldedKey.constFind(folded(name));
-        if (found == changes.byFoldedKey.cend())
-            continue;
-        const KeyChange &change = changes.keys[*found];
-        if (change.deleteAll) {
+        if (deleted) {
             edits.push_back({at, next, {}});
-            if (insertAt == next)
-                insertNeedsEol = false;
-        } else if (change.write && !written[*found]) {
-            written[*found] = true;
-            edits.push_back({at, at + line.size(), name.toByteArray() + '=' + change.value});
+        } else if (change && change->write && !written[size_t(index)]) {
+            written[size_t(index)] = true;
+            edits.push_back({at, at + line.size(), name.toByteArray() + '=' + change->value});
         }
     }
     QByteArray added;
@@ -644,8 +648,11 @@ IniFile::Splice IniFile::rebuild(const SectionChanges &changes) const
         if (change.write && !written[i])
             added += change.key.toLatin1() + '=' + change.value + eol;
     }
-    if (!added.isEmpty())
-        edits.push_back({insertAt, insertAt, (insertNeedsEol ? eol : QByteArray()) + added});
+    if (!added.isEmpty()) {
+        // In file order: before the deletions of lines further on.
+        const auto later = std::find_if(edits.begin(), edits.end(), [insertAt](const Splice &e) { return e.from >= insertAt; });
+        edits.insert(later, {insertAt, insertAt, (insertNeedsEol ? eol : QByteArray()) + added});
+    }
     if (edits.empty())
         return {range.end, range.end, {}};
 

@@ -58,7 +58,8 @@ public:
     QList<QPair<QString, QString>> readSectionValues(const QString &section) const;
 
     // Sets the key's first occurrence in the first section of that name, or
-    // adds the key after the section's last line that is not blank, or adds
+    // adds the key after the section's last line that is not blank and that
+    // the save keeps (a deleted key's line does not count), or adds
     // the section at the end of the file. Raises EIniFileException("Unable to
     // write to <path>") for what would not read back as written (a line break,
     // a character beyond Latin-1, "=" in a key, "]" in a section); the file

@@ -2,6 +2,7 @@
 #include "installedprogram.h"
 #include "processcounts.h"
 #include "settingsfile.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Starts the real program as a user would: from a folder of its own, with its
 // settings file beside it, against the fake command server.
@@ -151,6 +154,77 @@ private Q_SLOTS:
         const QByteArray saved = installed.savedSettings();
         QVERIFY2(saved.contains("Line1='  Left = 140'\r\n"), saved.constData());
         QVERIFY(saved.contains("Line7='          Text = '" + host + "''\r\n"));
+    }
+    // The session ends while the settings file cannot be written: the program
+    // still ends, says why on standard error and in its exit status, opens
+    // no box that nobody would close, and leaves the file's bytes alone.
+    // A UTF-16 file is never written, not even by root, and nothing is read
+    // from it, so the start-up fails to connect and its box may be open when
+    // the signal comes; a read-only file and folder stop an ordinary user
+    // whose program did connect with the stored host.
+    void sessionEndWithUnwritableSettings_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("UTF-16 file, SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("UTF-16 file, SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("UTF-16 file, SIGINT") << int(SIGINT) << false;
+        QTest::newRow("read-only file and folder, SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("read-only file and folder, SIGHUP") << int(SIGHUP) << true;
+    }
+    void sessionEndWithUnwritableSettings()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, readOnly);
+        FakeServer server;
+        QVERIFY(server.listen());
+        const QByteArray settings = readOnly
+                                        ? settingsFileBytes(FakeServer::testAddress(), 140, 150)
+                                        : QByteArrayLiteral("\xFF\xFE[\0T\0f\0V\0e\0l\0t\0r\0a\0n\0o\0]\0\r\0\n\0");
+        InstalledProgram installed;
+        QVERIFY(installed.install(QStringLiteral("Veltrano"), settings));
+        const QByteArray folder = QFile::encodeName(installed.dir.path());
+
+        QProcess program;
+        program.setWorkingDirectory(QDir::tempPath());
+        QString command = installed.exe;
+        QStringList args;
+        QTemporaryDir home;
+        if (readOnly) {
+            QVERIFY(::chmod(QFile::encodeName(installed.iniPath).constData(), 0444) == 0);
+            QVERIFY(::chmod(folder.constData(), 0555) == 0);
+            if (runsAsRoot()) {
+                // Root writes whatever the bits say: run it as nobody, in a
+                // folder that stays root's.
+                QVERIFY(home.isValid());
+                QVERIFY(::chown(QFile::encodeName(home.path()).constData(), 65534, 65534) == 0);
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("HOME"), home.path());
+                env.insert(QStringLiteral("TMPDIR"), home.path());
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                program.setProcessEnvironment(env);
+                args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--"), command};
+                command = QStringLiteral("setpriv");
+            }
+        }
+        const auto writableAgain = qScopeGuard([&] { ::chmod(folder.constData(), 0755); });
+        program.start(command, args);
+        QVERIFY(program.waitForStarted());
+        const qint64 pid = program.processId();
+        // The bounds only catch a hang: a loaded machine or a sanitizer build starts slowly.
+        if (readOnly)
+            QVERIFY(server.waitForRequests(4, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(pid, signal), 60000);
+
+        ::kill(static_cast<pid_t>(pid), signal);
+        QVERIFY(program.waitForFinished(60000));
+        const QByteArray errors = program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 1, errors.constData());
+        QVERIFY2(errors.contains("Veltrano: Unable to write to " + QFile::encodeName(installed.iniPath) + ".\n"),
+                 errors.constData());
+        QCOMPARE(installed.savedSettings(), settings);
     }
 };
 

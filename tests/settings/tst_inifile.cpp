@@ -275,6 +275,13 @@ private Q_SLOTS:
             << QByteArray("[S]\r\nA=1\r\n;note\r\n\r\n[T]\r\n")
             << QStringList{QStringLiteral("S C=3"), QStringLiteral("S B=2"), QStringLiteral("S A=0")}
             << QByteArray("[S]\r\nA=0\r\n;note\r\nC=3\r\nB=2\r\n\r\n[T]\r\n");
+        QTest::newRow("the section's last key deleted, a key added: before the blank lines")
+            << QByteArray("[S]\r\nA=1\r\n;note\r\n\r\nB=2\r\n\r\n[T]\r\nB=2\r\n")
+            << QStringList{QStringLiteral("S -B"), QStringLiteral("S C=3")}
+            << QByteArray("[S]\r\nA=1\r\n;note\r\nC=3\r\n\r\n\r\n[T]\r\nB=2\r\n");
+        QTest::newRow("every key deleted, one added: right after the header")
+            << QByteArray("[S]\n\nA=1\n\nB=2\n\n") << QStringList{QStringLiteral("S -A,B"), QStringLiteral("S C=3")}
+            << QByteArray("[S]\nC=3\n\n\n\n");
         QTest::newRow("last line without line end deleted, a key added")
             << QByteArray("[S]\nA=1\nB=2") << QStringList{QStringLiteral("S -B"), QStringLiteral("S C=3")}
             << QByteArray("[S]\nA=1\nC=3\n");
@@ -389,6 +396,91 @@ private Q_SLOTS:
         const auto remove = qScopeGuard([&] { QFile::remove(other); });
         QCOMPARE(writeOne(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")), QStringLiteral("<written>"));
         QCOMPARE(readBytes(other), QByteArray("[A]\nk=2\n"));
+    }
+
+    // Every road a save can take leaves exactly the new bytes on disk, whether
+    // the content shrinks, grows or keeps its size: an in-place write that
+    // shrinks the file must cut off the old tail, and a replacement must not
+    // carry any of it over. The inode tells which road was taken.
+    void everyRoadLeavesExactlyTheNewBytes_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("inPlace");
+        const QList<QPair<const char *, QByteArray>> sizes = {
+            {"shrinks", "'s'"}, {"keeps its size", "'" + QByteArray(38, 'n') + "'"}, {"grows", "'" + QByteArray(200, 'g') + "'"}};
+        const QList<QPair<const char *, bool>> roads = {{"replaced", false},
+                                                        {"replaced through a link", false},
+                                                        {"in place: a second hard link", true},
+                                                        {"in place: a folder that refuses new files", true},
+                                                        {"in place: an owner the replacement cannot keep", true}};
+        for (const auto &[road, inPlace] : roads) {
+            for (const auto &[size, value] : sizes)
+                QTest::addRow("%s, %s", road, size) << QString::fromLatin1(road) << value << inPlace;
+        }
+    }
+    void everyRoadLeavesExactlyTheNewBytes()
+    {
+        QFETCH(QString, road);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, inPlace);
+        const bool hardLink = road.contains(QLatin1String("hard link"));
+        const bool throughLink = road.contains(QLatin1String("through a link"));
+        const bool refusingFolder = road.contains(QLatin1String("refuses"));
+        const bool foreignOwner = road.contains(QLatin1String("owner"));
+        if (foreignOwner && !runsAsRoot())
+            QSKIP("only root can make a writable file of another user");
+
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString folder = dir.filePath(QStringLiteral("place"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("place")));
+        const QString file = folder + QStringLiteral("/Veltrano.ini");
+        const QString target = throughLink ? folder + QStringLiteral("/real.ini") : file;
+        const QString other = folder + QStringLiteral("/other.ini");
+        // A line after the changed one, so that a torn tail shows in the bytes.
+        const QByteArray before = "[Other]\r\nkeep=me\r\n[TfVeltrano]\r\nLine0='" + QByteArray(38, 'o') + "'\r\nLine1='end'\r\n";
+        writeBytes(target, before);
+        QStringList names = {QStringLiteral("Veltrano.ini")};
+        if (throughLink) {
+            QVERIFY(::symlink("real.ini", QFile::encodeName(file).constData()) == 0);
+            names << QStringLiteral("real.ini");
+        }
+        if (hardLink) {
+            QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+            names << QStringLiteral("other.ini");
+        }
+        if (refusingFolder || foreignOwner)
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        if (refusingFolder)
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        if (foreignOwner)
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+        struct stat old = {};
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &old) == 0);
+
+        const QString newValue = QString::fromLatin1(value);
+        if (refusingFolder || foreignOwner) {
+            QCOMPARE(writeAsUser(file, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), newValue),
+                     QStringLiteral("written"));
+        } else {
+            QCOMPARE(writeOne(file, QStringLiteral("TfVeltrano"), QStringLiteral("Line0"), newValue),
+                     QStringLiteral("<written>"));
+        }
+
+        const QByteArray after = "[Other]\r\nkeep=me\r\n[TfVeltrano]\r\nLine0=" + value + "\r\nLine1='end'\r\n";
+        QCOMPARE(readBytes(target), after);
+        if (hardLink)
+            QCOMPARE(readBytes(other), after);
+        if (throughLink)
+            QVERIFY(QFileInfo(file).isSymLink());
+        struct stat now = {};
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &now) == 0);
+        QCOMPARE(now.st_ino == old.st_ino, inPlace);
+        QCOMPARE(now.st_uid, old.st_uid);
+        QCOMPARE(now.st_mode, old.st_mode);
+        QCOMPARE(strayFiles(folder, names), QStringList());
     }
 
     // The permissions that apply to an ordinary user, also when the suite

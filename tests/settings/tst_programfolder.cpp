@@ -160,6 +160,74 @@ private Q_SLOTS:
         QCOMPARE(beside, (QList<QByteArray>{"caf\xE9", "run"}));
         QCOMPARE(entriesOf(folder), (QList<QByteArray>{"Veltrano", "Veltrano.ini"}));
     }
+    // Where /proc is not mounted (a bare chroot, a minimal container) the
+    // system does not name the program's file: the path it was started by
+    // leads to it, read against the working folder or looked up in PATH.
+    void settingsWithoutProc_data()
+    {
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("by a relative path") << QStringLiteral("./run") << false;
+        QTest::newRow("by a bare name, through PATH") << QStringLiteral("run") << true;
+    }
+    void settingsWithoutProc()
+    {
+        QFETCH(QString, started);
+        QFETCH(bool, searched);
+        // A mount namespace of its own, with an empty file system over /proc.
+        const QStringList withoutProc = {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                         QStringLiteral("private"), QStringLiteral("--"), QStringLiteral("sh"),
+                                         QStringLiteral("-c"),
+                                         QStringLiteral("mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$@\""),
+                                         QStringLiteral("sh")};
+        {
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"), withoutProc + QStringList{QStringLiteral("true")});
+            if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP("no mount namespace without /proc here (unshare needs root or user namespaces)");
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer finds its stacks through /proc: without it, it reports false faults");
+#endif
+        FakeServer server;
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray top = QFile::encodeName(dir.path());
+        const QByteArray folder = top + "/caf\xE9";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        const auto remove = qScopeGuard([&] { removeFolder(folder); });
+        QFile binary(QStringLiteral(VELTRANO_BINARY));
+        QVERIFY(binary.open(QIODevice::ReadOnly));
+        QVERIFY(writeAt(folder + "/Veltrano", binary.readAll(), 0755));
+        const QByteArray settings = "[Other]\r\nkeep=me\r\n"
+                                    + settingsFileBytes(FakeServer::testAddress(), 120, 130).replace("Left = ", "Left =   ");
+        QVERIFY(writeAt(folder + "/Veltrano.ini", settings, 0644));
+        QVERIFY(::symlink("caf\xE9/Veltrano", (top + "/run").constData()) == 0);
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setWorkingDirectory(dir.path());
+        if (searched) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PATH"), dir.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+            program.setProcessEnvironment(env);
+        }
+        program.start(QStringLiteral("unshare"), withoutProc + QStringList{started});
+        QVERIFY(program.waitForStarted());
+        // The stored host is the one it dials: the file beside it was read.
+        QVERIFY(server.waitForRequests(4, 60000));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        const QByteArray saved = readAt(folder + "/Veltrano.ini");
+        QVERIFY2(saved.startsWith("[Other]\r\nkeep=me\r\n[TfVeltrano]\r\n"), saved.constData());
+        QVERIFY2(saved.contains("Line1='  Left = 120'\r\n"), saved.constData());
+        QCOMPARE(entriesOf(folder), (QList<QByteArray>{"Veltrano", "Veltrano.ini"}));
+        QCOMPARE(entriesOf(top), (QList<QByteArray>{"caf\xE9", "run"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgramFolder)

@@ -59,3 +59,17 @@ inline bool waitsInReceive(qint64 pid, qint64 tid)
     QFile file(QStringLiteral("/proc/%1/task/%2/syscall").arg(pid).arg(tid));
     return file.open(QIODevice::ReadOnly) && file.readLine().startsWith(QByteArray::number(SYS_recvfrom) + ' ');
 }
+
+// Whether process `pid` has a handler of its own for `signal`: once it has,
+// the signal reaches the program instead of ending it outright.
+inline bool catchesSignal(qint64 pid, int signal)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}

@@ -95,28 +95,40 @@ namespace {
 bool g_saveFailedAtSessionEnd = false;
 }
 
-void Application::showError(const QString &message)
+namespace {
+
+void report(const QString &message, bool saveFailed)
 {
-    QString text = errorBoxText(message);
+    QString text = Application::errorBoxText(message);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (sessionEnding()) {
+    if (Application::sessionEnding()) {
         // At a log-off or shut-down nobody clicks a box, and the session
         // manager would wait for its own kill: say it where it is kept. A
         // request that the end cuts short is no fault of the run's; a save
-        // that fails is, and the exit status tells. The text is the one thing
-        // that every road up here carries, and the settings file's write
-        // error is the only failure that starts with it.
-        if (message.startsWith(QLatin1String("Unable to write to ")))
+        // that fails is, and the exit status tells.
+        if (saveFailed)
             g_saveFailedAtSessionEnd = true;
-        const QByteArray line = (title() + QStringLiteral(": ") + text).toLocal8Bit() + '\n';
+        const QByteArray line = (Application::title() + QStringLiteral(": ") + text).toLocal8Bit() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
         return;
     }
     if (errorBoxHook())
-        errorBoxHook()(title(), text);
+        errorBoxHook()(Application::title(), text);
     else
-        showModalBox(title(), text);
+        showModalBox(Application::title(), text);
+}
+
+} // namespace
+
+void Application::showError(const QString &message)
+{
+    report(message, false);
+}
+
+void Application::showSaveError(const QString &message)
+{
+    report(message, true);
 }
 
 void Application::setErrorBox(ErrorBox box)

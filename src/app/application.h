@@ -35,6 +35,9 @@ public:
     // a box; a save that fails there makes exitCode() 1.
     static void showError(const QString &message);
     static void setErrorBox(ErrorBox box);
+    // The same for a settings file that could not be written: at the
+    // session's end it also makes exitCode() 1.
+    static void showSaveError(const QString &message);
 
     // The window an error box blocks while it is open. Only that window: the
     // tray icon and its menu keep working, so Exit and show/hide stay within
@@ -47,6 +50,8 @@ public:
     {
         try {
             std::forward<F>(f)();
+        } catch (const EIniFileException &e) {
+            showSaveError(e.message());
         } catch (const Exception &e) {
             showError(e.message());
         } catch (const std::exception &e) {

@@ -34,9 +34,9 @@ bool askWindowSystem(QWindow *window, Qt::Edges edges)
 }
 
 #ifdef VELTRANO_WATCH_X11
-// The last release of the left button that the X server reported to the
-// program, seen as the X event arrives, before Qt turns it into a mouse
-// event (and perhaps moves it behind a later movement).
+// The recent releases of the left button that the X server reported to the
+// program, seen as the X events arrive, before Qt turns them into mouse
+// events (and perhaps moves one behind a later movement).
 class ReleaseWatch final : public QAbstractNativeEventFilter
 {
 public:
@@ -142,6 +142,12 @@ WindowDrag::Request &requestHandler()
     return handler;
 }
 
+// Whether a drag that the program follows itself moves the window.
+bool followedByProgram()
+{
+    return !requestHandler() && programPlacesWindows();
+}
+
 } // namespace
 
 void WindowDrag::setRequestHandler(Request handler)
@@ -176,8 +182,8 @@ bool WindowDrag::move(QWindow *window, const QPoint &globalPos, Qt::MouseButtons
     if (releasedSincePress(&releasedAt)) {
         // The button is already up: the window goes where the pointer was
         // then, and the drag is over.
-        const bool follow = m_state == Following || (m_state == Pending && releasedAt != m_pressGlobal
-                                                      && !requestHandler() && programPlacesWindows());
+        const bool follow = m_state == Following
+                            || (m_state == Pending && releasedAt != m_pressGlobal && followedByProgram());
         m_current = releasedAt;
         m_state = Idle;
         return follow;
@@ -193,11 +199,11 @@ bool WindowDrag::move(QWindow *window, const QPoint &globalPos, Qt::MouseButtons
     case Pending: {
         if (globalPos == m_pressGlobal)
             return false;
-        const Request &handler = requestHandler();
-        if (!handler && programPlacesWindows()) {
+        if (followedByProgram()) {
             m_state = Following;
             return true;
         }
+        const Request &handler = requestHandler();
         const bool taken = handler ? handler(window, m_edges) : askWindowSystem(window, m_edges);
         m_state = taken ? Handed : Following;
         return !taken;
@@ -213,11 +219,14 @@ bool WindowDrag::move(QWindow *window, const QPoint &globalPos, Qt::MouseButtons
 
 bool WindowDrag::release(const QPoint &globalPos)
 {
-    const bool following = m_state == Following;
-    if (following && !releasedSincePress(&m_current))
-        m_current = globalPos;
+    QPoint at = globalPos;
+    releasedSincePress(&at);
+    // A movement that Qt dropped before the release still counts.
+    const bool follow = m_state == Following || (m_state == Pending && at != m_pressGlobal && followedByProgram());
+    if (follow)
+        m_current = at;
     m_state = Idle;
-    return following;
+    return follow;
 }
 
 bool WindowDrag::releasedSincePress(QPoint *globalPos) const

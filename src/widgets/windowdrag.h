@@ -22,10 +22,12 @@ class QWindow;
 // following a pointer with no button held, and the window manager starts
 // from where the pointer is when it takes over, not where it was pressed.
 //
-// On X11 the release is also taken from the X events themselves, as they
-// come: Qt may deliver a pointer movement that came after the release
-// before the release, with the button still down, and the release at that
-// later place.
+// On X11 the drag ends at the first release that the X server reports after
+// the press, taken from the X events themselves as they come: where a window
+// manager grabs clicks (to focus the window on a click) and lets them go
+// on, a quick tap may be reported twice, the second time at the place the
+// pointer has gone since, and Qt then delivers a movement there with the
+// button still down, before that second release.
 //
 // Where the program cannot place its window (Wayland), the drag is handed to
 // the compositor once the pointer has moved with the button still held; a

@@ -17,6 +17,7 @@
 #include "toolbarpage.h"
 #include "toolbarpager.h"
 #include "trayicon.h"
+#include "windowmanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -575,12 +576,14 @@ void TfVeltrano::AdvToolBarPager1MinButtonClick(QObject *)
 {
     // Hidden, the window comes back through the tray icon alone. Where the
     // desktop shows no tray icon it is minimised instead, so the desktop's
-    // taskbar or window list can still restore it.
-    if (!RxTrayIcon1->isVisible()) {
+    // taskbar or window list can still restore it. With neither a tray icon
+    // nor a window manager nothing could bring it back, nor would anything
+    // change on screen: the window would only count as minimised, and stop
+    // resizing. It stays as it is.
+    if (RxTrayIcon1->isVisible())
+        aShowHideExecute(this);
+    else if (windowManagerRunning())
         showMinimized();
-        return;
-    }
-    aShowHideExecute(this);
 }
 
 void TfVeltrano::aShowHideExecute(QObject *)

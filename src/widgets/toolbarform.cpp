@@ -161,14 +161,14 @@ bool ToolBarForm::handleMouse(QWidget *receiver, QMouseEvent *event)
         if (!edges)
             return false;
         // The resize starts once the pointer moves with the button held.
-        m_resize.press(global, edges);
+        m_resize.press(global, edges, event->timestamp());
         m_startGeometry = geometry();
         return true;
     }
     case QEvent::MouseMove:
         if (m_resize.isActive()) {
-            // The window manager resizes where it can; otherwise (or when it
-            // declines) the window follows the mouse from here.
+            // The window follows the pointer from here, unless the window
+            // system has taken the resize over (see WindowDrag).
             if (m_resize.move(windowHandle(), global, event->buttons()))
                 resizeFollowing(m_resize.delta());
             if (m_resize.isActive())
@@ -179,7 +179,8 @@ bool ToolBarForm::handleMouse(QWidget *receiver, QMouseEvent *event)
         return false;
     case QEvent::MouseButtonRelease:
         if (m_resize.isActive() && event->button() == Qt::LeftButton) {
-            m_resize.release();
+            if (m_resize.release(global))
+                resizeFollowing(m_resize.delta());
             showResizeCursor(resizeEdgesAt(pos));
             return true;
         }
@@ -262,7 +263,7 @@ void ToolBarForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & ~Qt::WindowActive) != Qt::WindowNoState) {
-        m_resize.release();
+        m_resize.cancel();
         showResizeCursor({});
     }
 }

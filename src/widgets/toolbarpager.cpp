@@ -264,7 +264,7 @@ void ToolBarPager::mousePressEvent(QMouseEvent *event)
     }
     if (pos.y() < CaptionHeight) {
         // The move starts once the pointer moves with the button held.
-        m_move.press(event->globalPosition().toPoint());
+        m_move.press(event->globalPosition().toPoint(), {}, event->timestamp());
         m_moveWindowStart = window()->pos();
         return;
     }
@@ -277,8 +277,8 @@ void ToolBarPager::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = flooredPos(event);
     if (m_move.isActive()) {
-        // The window manager moves the window where it can; elsewhere (or
-        // when it declines) the window follows the mouse from here.
+        // The window follows the pointer from here, unless the window
+        // system has taken the move over (see WindowDrag).
         if (m_move.move(window()->windowHandle(), event->globalPosition().toPoint(), event->buttons()))
             window()->move(m_moveWindowStart + m_move.delta());
         if (m_move.isActive())
@@ -293,7 +293,8 @@ void ToolBarPager::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    m_move.release();
+    if (m_move.release(event->globalPosition().toPoint()))
+        window()->move(m_moveWindowStart + m_move.delta());
     const CaptionButton pressed = m_pressedButton;
     if (pressed == cbNone)
         return;

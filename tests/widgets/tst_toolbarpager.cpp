@@ -247,37 +247,48 @@ void TestToolBarPager::leftDragMovesTheWindow()
     }
 }
 
-// A tap on the caption bar (press and release, no movement) is a click: the
-// window manager is never asked to move the window, so it cannot be left
-// following the pointer. A drag asks it once, at the first movement.
+// A tap on the caption bar (press and release, no movement) is a click.
+// Where the program places its window (here, offscreen), a drag moves it by
+// the pointer's travel from the program's own mouse events and asks the
+// window system nothing. Where it hands drags over (a handler stands in for
+// the window system), the window system is never asked for a tap, so it
+// cannot be left following the pointer, and a drag asks it once, at the
+// first movement.
 void TestToolBarPager::windowManagerAskedOnlyOnceThePointerMoves_data()
 {
     QTest::addColumn<QList<QPoint>>("moves"); // while the button is held, from the press
-    QTest::addColumn<bool>("taken");          // whether the window manager takes the move
+    QTest::addColumn<bool>("handOver");       // whether drags are handed to the window system
+    QTest::addColumn<bool>("taken");          // whether the window system takes the move
     QTest::addColumn<int>("requests");
     QTest::addColumn<QPoint>("followed"); // how far the window follows the pointer itself
 
-    QTest::newRow("tap") << QList<QPoint>{} << true << 0 << QPoint();
-    QTest::newRow("tap, nothing to take") << QList<QPoint>{} << false << 0 << QPoint();
-    QTest::newRow("held without moving") << QList<QPoint>{QPoint(), QPoint()} << true << 0 << QPoint();
-    QTest::newRow("drag, taken") << QList<QPoint>{QPoint(1, 0), QPoint(30, 20)} << true << 1 << QPoint();
-    QTest::newRow("drag, declined") << QList<QPoint>{QPoint(0, 1), QPoint(30, 20)} << false << 1 << QPoint(30, 20);
+    QTest::newRow("own, tap") << QList<QPoint>{} << false << false << 0 << QPoint();
+    QTest::newRow("own, held without moving") << QList<QPoint>{QPoint(), QPoint()} << false << false << 0 << QPoint();
+    QTest::newRow("own, drag") << QList<QPoint>{QPoint(1, 0), QPoint(30, 20)} << false << false << 0 << QPoint(30, 20);
+    QTest::newRow("tap") << QList<QPoint>{} << true << true << 0 << QPoint();
+    QTest::newRow("tap, nothing to take") << QList<QPoint>{} << true << false << 0 << QPoint();
+    QTest::newRow("held without moving") << QList<QPoint>{QPoint(), QPoint()} << true << true << 0 << QPoint();
+    QTest::newRow("drag, taken") << QList<QPoint>{QPoint(1, 0), QPoint(30, 20)} << true << true << 1 << QPoint();
+    QTest::newRow("drag, declined") << QList<QPoint>{QPoint(0, 1), QPoint(30, 20)} << true << false << 1 << QPoint(30, 20);
 }
 
 void TestToolBarPager::windowManagerAskedOnlyOnceThePointerMoves()
 {
     QFETCH(QList<QPoint>, moves);
+    QFETCH(bool, handOver);
     QFETCH(bool, taken);
     QFETCH(int, requests);
     QFETCH(QPoint, followed);
 
     QList<Qt::Edges> asked;
-    WindowDrag::setRequestHandler([&](QWindow *window, Qt::Edges edges) {
-        if (window != m_window->windowHandle())
-            return false;
-        asked.append(edges);
-        return taken;
-    });
+    if (handOver) {
+        WindowDrag::setRequestHandler([&](QWindow *window, Qt::Edges edges) {
+            if (window != m_window->windowHandle())
+                return false;
+            asked.append(edges);
+            return taken;
+        });
+    }
     const QPoint start = m_window->pos();
     const QPoint press(200, 12);
     const QPoint pressGlobal = m_pager->mapToGlobal(press);

@@ -7,7 +7,11 @@
 
 int main(int argc, char **argv)
 {
+    // An X11 window where the session offers one: a Wayland window cannot be
+    // put at its stored place, nor tell where the user left it.
+    Application::choosePlatform();
     QApplication app(argc, argv);
+    Application::endPlatformChoice();
     // Hiding to the tray must not end the program; only Exit and a close do.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(veltranoIcon());

@@ -125,6 +125,33 @@ bool Application::terminated()
     return g_terminated;
 }
 
+QByteArray Application::preferredPlatform(const QByteArray &display, const QByteArray &chosen)
+{
+    if (display.isEmpty() || !chosen.isEmpty())
+        return {};
+    return QByteArrayLiteral("xcb;wayland");
+}
+
+namespace {
+bool g_platformChosen = false;
+}
+
+void Application::choosePlatform()
+{
+    const QByteArray platform = preferredPlatform(qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
+    if (platform.isEmpty())
+        return;
+    qputenv("QT_QPA_PLATFORM", platform);
+    g_platformChosen = true;
+}
+
+void Application::endPlatformChoice()
+{
+    if (g_platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
+    g_platformChosen = false;
+}
+
 void Application::installHintTimings()
 {
     QApplication::setStyle(new HintTimingStyle);

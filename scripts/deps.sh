@@ -6,7 +6,8 @@ if [ "${1:-}" = "--test" ]; then
     # util-linux: setpriv, for the cases that run as an unprivileged user when the tests run as root.
     # acl: setfacl, for the case that a save keeps the file's ACL.
     # xdotool: real clicks on the tray icon in the tray smoke test.
-    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer x11-utils xdotool util-linux acl"
+    # weston, xwayland, qt6-wayland: the program in a headless Wayland session.
+    PACKAGES="$PACKAGES clang libclang-rt-14-dev xvfb xauth trayer x11-utils xdotool util-linux acl weston xwayland qt6-wayland"
 fi
 missing=""
 for p in $PACKAGES; do

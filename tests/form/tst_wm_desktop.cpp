@@ -1,7 +1,8 @@
-// The error box and the window it blocks under a real X server, with openbox
-// managing them or with no window manager at all (one build of this file
-// each): whatever shows or raises the window while the box is open, the box
-// stays above it and keeps the keys, which come through the X server.
+// The main window under a real X server (1024 x 768), with openbox managing
+// it or with no window manager at all (one build of this file each): where a
+// stored position puts it, and the error box, which stays above the window
+// it blocks and keeps the keys (typed through the X server) whatever shows
+// or raises the window while the box is open.
 
 #include "formfixture.h"
 #include "trayicon.h"
@@ -135,12 +136,45 @@ enum Road { TrayClick, ShowHideEntry, TrayHideAndShow, DesktopActivation, ClickO
 
 } // namespace
 
-class TestWmErrorBox final : public QObject
+class TestWmDesktop final : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void cleanup() { removeSettings(); }
+
+    // The server's own word on where the window stands: a position whose
+    // caption bar can be taken hold of stays exactly as stored, one off the
+    // screen comes back with its caption bar on it.
+    void storedPosition_data()
+    {
+        QTest::addColumn<QPoint>("stored");
+        QTest::addColumn<QPoint>("shown");
+        QTest::newRow("on the screen") << QPoint(200, 150) << QPoint(200, 150);
+        QTest::newRow("partly off at the left") << QPoint(-300, 100) << QPoint(-300, 100);
+        QTest::newRow("partly off below") << QPoint(500, 740) << QPoint(500, 740);
+        QTest::newRow("wholly off, a screen since unplugged") << QPoint(3000, 2000) << QPoint(574, 741);
+        QTest::newRow("wholly off above") << QPoint(100, -500) << QPoint(100, 0);
+    }
+    void storedPosition()
+    {
+        QFETCH(QPoint, stored);
+        QFETCH(QPoint, shown);
+        ErrorCollector errors;
+        FakeServer server;
+        QVERIFY(server.listen());
+        writeSettings(FakeServer::testAddress(), stored.x(), stored.y());
+        TfVeltrano form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, Deadline));
+        const QRect expected(shown, QSize(450, 137));
+        QTRY_COMPARE_WITH_TIMEOUT(session->windowGeometry(static_cast<quint32>(form.winId())), expected, Deadline);
+        // Qt's own record of it: under openbox it at times keeps the frame's
+        // first place (0, 0) for a window moved before it was mapped.
+        if (session->windowManager() == XSession::NoWindowManager)
+            QTRY_COMPARE_WITH_TIMEOUT(form.geometry(), expected, Deadline);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(QLatin1Char('|'))));
+    }
 
     // While the box is open the window comes up by one road after another;
     // after each the box stands above the window and holds the keys, and at
@@ -256,11 +290,11 @@ int main(int argc, char **argv)
     int result = 0;
     {
         QApplication app(argc, argv);
-        TestWmErrorBox test;
+        TestWmDesktop test;
         result = QTest::qExec(&test, argc, argv);
     }
     session = nullptr;
     return result;
 }
 
-#include "tst_wm_errorbox.moc"
+#include "tst_wm_desktop.moc"

@@ -102,6 +102,54 @@ bool boxHoldsKeys(QWidget *box)
     return false;
 }
 
+xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, static_cast<quint16>(qstrlen(name)), name), nullptr);
+    xcb_atom_t result = XCB_ATOM_NONE;
+    if (reply)
+        result = reply->atom;
+    std::free(reply);
+    return result;
+}
+
+// Returns once the window manager has handled everything sent to it before:
+// it handles requests in order, and answers _NET_REQUEST_FRAME_EXTENTS for a
+// window of ours by setting _NET_FRAME_EXTENTS on it. A road's effects on
+// the window manager's side are then all done, and what the program does
+// about them comes after. Without a window manager there is nothing to wait for.
+bool syncWithWindowManager()
+{
+    if (session->windowManager() == XSession::NoWindowManager)
+        return true;
+    static xcb_window_t probe = 0;
+    if (!probe) {
+        probe = xcb_generate_id(connection());
+        xcb_create_window(connection(), XCB_COPY_FROM_PARENT, probe, rootWindow(), -100, -100, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    xcb_delete_property(connection(), probe, extents);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = probe;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection(), 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection());
+    return QTest::qWaitFor(
+        [&] {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                connection(), xcb_get_property(connection(), 0, probe, extents, XCB_ATOM_ANY, 0, 4), nullptr);
+            const bool set = reply && reply->type != XCB_ATOM_NONE;
+            std::free(reply);
+            return set;
+        },
+        Deadline);
+}
+
 QMessageBox *openBox()
 {
     return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -237,6 +285,8 @@ private Q_SLOTS:
                 }
                 if (!QTest::qWaitForWindowExposed(form, Deadline))
                     failures << QStringLiteral("road %1: the window did not show").arg(road);
+                if (!syncWithWindowManager())
+                    failures << QStringLiteral("road %1: the window manager did not answer").arg(road);
                 if (!QTest::qWaitFor([&] { return boxAbove(box, form) && boxHoldsKeys(box); }, Deadline)) {
                     failures << QStringLiteral("road %1: box above %2, box holds the keys %3")
                                     .arg(road)

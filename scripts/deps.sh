@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, running and testing need.
 set -e
-# libxcb1-dev: whether a window manager runs, asked of the X server.
-PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev"
+# libxcb1-dev, pkg-config: whether a window manager runs, asked of the X server.
+PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkg-config"
 if [ "${1:-}" = "--test" ]; then
     # util-linux: setpriv, for the cases that run as an unprivileged user when the tests run as root.
     # acl: setfacl, for the case that a save keeps the file's ACL.

@@ -4,6 +4,8 @@ set -e
 # libxcb1-dev, pkg-config: whether a window manager runs, asked of the X server.
 PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkg-config"
 if [ "${1:-}" = "--test" ]; then
+    # weston, xwayland, qt6-wayland: the program in a headless Wayland session.
+    PACKAGES="$PACKAGES weston xwayland qt6-wayland"
     # util-linux: setpriv, for the cases that run as an unprivileged user when the tests run as root.
     # acl: setfacl, for the case that a save keeps the file's ACL.
     # xdotool: real clicks on the tray icon in the tray smoke test.

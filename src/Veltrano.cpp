@@ -11,7 +11,11 @@ int main(int argc, char **argv)
     // Where the program lies, should the system not say: taken before
     // anything can change the working folder.
     recordProgramStart(argc > 0 ? argv[0] : nullptr);
+    // An X11 window where the session offers one: a Wayland window cannot be
+    // put at its stored place, nor tell where the user left it.
+    Application::choosePlatform();
     QApplication app(argc, argv);
+    Application::endPlatformChoice();
     // Hiding to the tray must not end the program; only Exit and a close do.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(veltranoIcon());

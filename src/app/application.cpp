@@ -3,7 +3,10 @@
 #include "sessionend.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QList>
+#include <QWindow>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -30,6 +33,103 @@ QPointer<QWidget> &mainWindowRef()
     return window;
 }
 
+// Keeps the open boxes above the window they block. A box stands above its
+// window only as long as nothing raises the window: a tray click or
+// Show/Hide shows, raises and activates it, and a desktop activates it or
+// raises it on a click. Then the keys would go to a window that ignores them,
+// with the box behind it. Whatever the road, the window then shows, raises or
+// gains the focus; each of these brings the boxes back on top, the newest one
+// active, once the event loop has passed on what the window asked of the
+// window system (with no window manager, stacking is only what the program asks).
+class BoxesOnTop final : public QObject
+{
+public:
+    static BoxesOnTop &instance()
+    {
+        static BoxesOnTop keeper;
+        return keeper;
+    }
+
+    void opened(QMessageBox *box) { m_boxes.append(box); }
+
+    void closed(QMessageBox *box)
+    {
+        m_boxes.removeAll(box);
+        m_boxes.removeAll(nullptr);
+    }
+
+    // Watched from the moment it is the main window, never from within a
+    // box: a box may open inside the window's own event filters (a failed
+    // save on close), and a filter installed there would hand that same
+    // event to the filters once more.
+    void watch(QWidget *window)
+    {
+        if (m_window == window)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        QObject::disconnect(m_focus);
+        m_window = window;
+        if (!window)
+            return;
+        window->installEventFilter(this);
+        // The desktop may give the window the focus without a word to the widget.
+        m_focus = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (focus && m_window && focus == m_window->windowHandle())
+                bringForwardSoon();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::ZOrderChange:
+            case QEvent::WindowActivate:
+                bringForwardSoon();
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    BoxesOnTop() = default;
+
+    void bringForwardSoon()
+    {
+        if (m_boxes.isEmpty() || m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                bringForward();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void bringForward()
+    {
+        m_boxes.removeAll(nullptr);
+        if (m_boxes.isEmpty() || !m_window || !m_window->isVisible())
+            return;
+        for (const QPointer<QMessageBox> &box : std::as_const(m_boxes))
+            box->raise();
+        m_boxes.back()->activateWindow();
+    }
+
+    QList<QPointer<QMessageBox>> m_boxes; // oldest first
+    QPointer<QWidget> m_window;
+    QMetaObject::Connection m_focus;
+    bool m_pending = false;
+};
+
 void showModalBox(const QString &title, const QString &text)
 {
     QWidget *owner = mainWindowRef().data();
@@ -40,7 +140,9 @@ void showModalBox(const QString &title, const QString &text)
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     // Server replies and settings text end up in messages: never read them as markup.
     box->setTextFormat(Qt::PlainText);
+    BoxesOnTop::instance().opened(box);
     box->exec();
+    BoxesOnTop::instance().closed(box);
     delete box.data();
 }
 
@@ -139,6 +241,7 @@ void Application::setErrorBox(ErrorBox box)
 void Application::setMainWindow(QWidget *window)
 {
     mainWindowRef() = window;
+    BoxesOnTop::instance().watch(window);
 }
 
 namespace {
@@ -156,6 +259,33 @@ void Application::terminate()
 bool Application::terminated()
 {
     return g_terminated;
+}
+
+QByteArray Application::preferredPlatform(const QByteArray &display, const QByteArray &chosen)
+{
+    if (display.isEmpty() || !chosen.isEmpty())
+        return {};
+    return QByteArrayLiteral("xcb;wayland");
+}
+
+namespace {
+bool g_platformChosen = false;
+}
+
+void Application::choosePlatform()
+{
+    const QByteArray platform = preferredPlatform(qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
+    if (platform.isEmpty())
+        return;
+    qputenv("QT_QPA_PLATFORM", platform);
+    g_platformChosen = true;
+}
+
+void Application::endPlatformChoice()
+{
+    if (g_platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
+    g_platformChosen = false;
 }
 
 void Application::installHintTimings()

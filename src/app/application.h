@@ -2,6 +2,7 @@
 
 #include "exception.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -66,6 +67,18 @@ public:
     // True once terminate() has been asked for, also when a modal box's own
     // loop consumed the request before the main loop started.
     static bool terminated();
+
+    // The platform to ask Qt for, given the session's DISPLAY and the user's
+    // QT_QPA_PLATFORM; empty leaves the choice to Qt. Where the session offers
+    // an X server and the user chose nothing, the window is an X11 window,
+    // which the program can place and which can report where it stands; in
+    // a Wayland session Qt would otherwise take Wayland, where it can do
+    // neither. The X server is tried first, Wayland after it.
+    static QByteArray preferredPlatform(const QByteArray &display, const QByteArray &chosen);
+    // Call before the QApplication exists, and endPlatformChoice() once it
+    // does: the choice is this program's, not for the programs it starts.
+    static void choosePlatform();
+    static void endPlatformChoice();
 
     // Hints show half a second after the mouse comes to rest.
     static void installHintTimings();

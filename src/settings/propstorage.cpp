@@ -28,6 +28,13 @@ qint64 maxCoordinate()
     return std::numeric_limits<int>::max() - QWIDGETSIZE_MAX;
 }
 
+// A Wayland window can neither be placed by the program nor learn where it
+// stands: Qt reports it at 0, 0 wherever the compositor put it.
+bool windowSystemReportsPositions()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool isApplicableCoordinate(qint64 value)
 {
     const qint64 limit = maxCoordinate();
@@ -309,6 +316,26 @@ private:
     std::optional<int> m_top;
 };
 
+// Takes the root's Left and Top, as integers, from a stored object text.
+class StoredPositionReader final : public ObjectTextHandler
+{
+public:
+    void beginObject(const QString &, const QString &) override { ++m_depth; }
+    void property(const QString &name, const ObjectTextValue &value) override
+    {
+        if (m_depth == 1 && value.kind == ObjectTextValue::Kind::Integer && (isLeft(name) || isTop(name)))
+            (isLeft(name) ? left : top) = value.integer;
+    }
+    void endProperties() override {}
+    void endObject() override { --m_depth; }
+
+    std::optional<qint64> left;
+    std::optional<qint64> top;
+
+private:
+    int m_depth = 0;
+};
+
 // One object of the text to be written: its properties, then its children.
 struct Node
 {
@@ -354,18 +381,9 @@ void PropStorage::LoadProps()
     m_savedSinceLoad = false;
     if (!m_root || !m_manager)
         return;
-    const QStringList lines = m_manager->readLines(effectiveSection());
-    if (lines.isEmpty())
+    const QString text = storedText();
+    if (text.isEmpty())
         return;
-
-    const QString &first = lines.front();
-    static const QString objectTextStarts = QStringLiteral("oOiI \t\r\v");
-    if (first.isEmpty() || !objectTextStarts.contains(first.front()))
-        throw Exception(QStringLiteral("Invalid stream format."));
-
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
 
     std::vector<Target> targets;
     bool takeLeft = false;
@@ -386,12 +404,43 @@ void PropStorage::LoadProps()
     parseObjectText(text, loader);
 }
 
+QString PropStorage::storedText() const
+{
+    const QStringList lines = m_manager->readLines(effectiveSection());
+    if (lines.isEmpty())
+        return {};
+
+    const QString &first = lines.front();
+    static const QString objectTextStarts = QStringLiteral("oOiI \t\r\v");
+    if (first.isEmpty() || !objectTextStarts.contains(first.front()))
+        throw Exception(QStringLiteral("Invalid stream format."));
+
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
 void PropStorage::SaveProps()
 {
     if (!m_root)
         return;
     if (!m_manager)
         throw EIniFileException(QStringLiteral("Unable to write to "));
+
+    // Where the window system cannot say where the window stands, the stored
+    // position is carried over as it is: the window's own would be made up.
+    const bool positionKnown = windowSystemReportsPositions();
+    StoredPositionReader storedPosition;
+    if (!positionKnown) {
+        try {
+            const QString text = storedText();
+            if (!text.isEmpty())
+                parseObjectText(text, storedPosition);
+        } catch (const std::exception &) {
+            // What the file holds cannot be read; there is no position to keep.
+        }
+    }
 
     Node root;
     root.object = m_root;
@@ -404,7 +453,15 @@ void PropStorage::SaveProps()
         const std::optional<std::vector<QObject *>> chain = resolveComponents(m_root, stored->components);
         if (!chain)
             continue;
-        std::optional<ObjectTextValue> value = readProperty(m_root, pathTarget(m_root, *chain), stored->property);
+        QObject *const object = pathTarget(m_root, *chain);
+        std::optional<ObjectTextValue> value;
+        if (!positionKnown && object == m_root && (isLeft(stored->property) || isTop(stored->property))) {
+            const std::optional<qint64> kept = isLeft(stored->property) ? storedPosition.left : storedPosition.top;
+            if (kept)
+                value = ObjectTextValue{ObjectTextValue::Kind::Integer, *kept, {}};
+        } else {
+            value = readProperty(m_root, object, stored->property);
+        }
         if (!value)
             continue;
         Node *node = &root;

@@ -46,6 +46,8 @@ public:
     // Exception("Invalid stream format.") on a section it cannot read.
     void LoadProps();
     // Writes the stored properties; raises EIniFileException on a failed write.
+    // Where the window system cannot report a window's position (Wayland),
+    // the root's Left and Top are kept as the file holds them.
     void SaveProps();
     bool SavedSinceLoad() const { return m_savedSinceLoad; }
 
@@ -65,6 +67,9 @@ protected:
 private:
     QString effectiveSection() const;
     void saveFromHook();
+    // The section's object text, lines joined; empty when there is none.
+    // Raises on a section that holds no object text.
+    QString storedText() const;
 
     QPointer<QWidget> m_root;
     QPointer<IniPropStorageMan> m_manager;

@@ -6,10 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -20,6 +23,17 @@ bool windowSystemShapesWindows()
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("xcb") || platform == QLatin1String("windows")
            || platform == QLatin1String("cocoa");
+}
+
+// The shift that brings [start, start + length) within [areaStart,
+// areaStart + areaLength), or its start to areaStart when it is longer.
+qint64 shiftInto(qint64 start, qint64 length, qint64 areaStart, qint64 areaLength)
+{
+    if (length > areaLength || start < areaStart)
+        return areaStart - start;
+    if (start + length > areaStart + areaLength)
+        return areaStart + areaLength - (start + length);
+    return 0;
 }
 
 } // namespace
@@ -266,6 +280,66 @@ void ToolBarForm::changeEvent(QEvent *event)
         m_resize.cancel();
         showResizeCursor({});
     }
+}
+
+QRect ToolBarForm::captionBarRect() const
+{
+    const ToolBarPager *pager = toolBarPager();
+    if (!pager)
+        return QRect(0, 0, width(), ToolBarPager::CaptionHeight);
+    return QRect(pager->pos(), QSize(pager->width(), ToolBarPager::CaptionHeight));
+}
+
+QRect ToolBarForm::captionGripRect() const
+{
+    QRect grip = captionBarRect();
+    if (const ToolBarPager *pager = toolBarPager())
+        grip.setRight(pager->pos().x() + pager->captionButtonRect(ToolBarPager::cbMinimize).left() - 1);
+    return grip.isEmpty() ? captionBarRect() : grip;
+}
+
+QPoint ToolBarForm::reachablePosition(const QPoint &pos, const QRect &captionBar, const QRect &grip,
+                                      const QList<QRect> &areas)
+{
+    const QRect held = grip.translated(pos);
+    for (const QRect &area : areas) {
+        const QRect piece = held & area;
+        if (!piece.isEmpty() && piece.width() >= std::min({GripWidth, grip.width(), area.width()})
+            && piece.height() >= std::min({GripHeight, grip.height(), area.height()}))
+            return pos;
+    }
+    // 64-bit: a far position and a far area may lie more than an int apart.
+    std::optional<QPoint> best;
+    qint64 bestDistance = 0;
+    const qint64 left = qint64(pos.x()) + captionBar.x();
+    const qint64 top = qint64(pos.y()) + captionBar.y();
+    for (const QRect &area : areas) {
+        if (area.isEmpty())
+            continue;
+        const qint64 dx = shiftInto(left, captionBar.width(), area.x(), area.width());
+        const qint64 dy = shiftInto(top, captionBar.height(), area.y(), area.height());
+        const qint64 distance = dx * dx + dy * dy;
+        if (!best || distance < bestDistance) {
+            best = QPoint(static_cast<int>(pos.x() + dx), static_cast<int>(pos.y() + dy));
+            bestDistance = distance;
+        }
+    }
+    return best.value_or(pos);
+}
+
+void ToolBarForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window system showing the window again (after a minimise, say)
+    // places nothing; a maximised window has no caption bar to lose.
+    if (event->spontaneous() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    const QPoint target = reachablePosition(pos(), captionBarRect(), captionGripRect(), areas);
+    if (target != pos())
+        move(target);
 }
 
 void ToolBarForm::leaveEvent(QEvent *event)

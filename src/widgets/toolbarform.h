@@ -4,6 +4,7 @@
 #include "windowdrag.h"
 
 #include <QColor>
+#include <QList>
 #include <QPainterPath>
 #include <QPoint>
 #include <QRect>
@@ -25,7 +26,12 @@
 //   one without movement before its release resizes nothing, see
 //   WindowDrag); the cursor shows what a press there would do. The window
 //   never gets smaller than MinimumWidth by MinimumHeight, where the pager's
-//   caption bar with its buttons and a free part to move it by still shows.
+//   caption bar with its buttons and a free part to move it by still shows;
+// - a caption bar within reach: a window shown where no screen's available
+//   area holds enough of its caption bar's free part to take hold of (a
+//   GripWidth by GripHeight piece) is moved the least distance that puts its
+//   whole caption bar on the nearest screen's available area. Where the bar
+//   can be reached, the window stays exactly where it was put.
 //
 // The pager's width follows the window's.
 class ToolBarForm : public QWidget
@@ -39,6 +45,8 @@ public:
     static constexpr int CornerZone = 20;
     static constexpr int MinimumWidth = 100;
     static constexpr int MinimumHeight = ToolBarPager::CaptionHeight;
+    static constexpr int GripWidth = 40;
+    static constexpr int GripHeight = 10;
 
     explicit ToolBarForm(QWidget *parent = nullptr);
     ~ToolBarForm() override;
@@ -58,12 +66,25 @@ public:
     // around the outline. Applied where the window system can shape windows.
     QRegion shape() const;
 
+    // Where a window at pos goes so that its caption bar can be reached on
+    // one of the areas: pos itself when some area holds a GripWidth by
+    // GripHeight piece of grip (or all of grip or of the area, whichever is
+    // smaller); otherwise pos moved the least distance that puts captionBar
+    // wholly within the nearest area (its left part, when it is wider).
+    // captionBar and grip are in window coordinates, pos and areas on the screen.
+    static QPoint reachablePosition(const QPoint &pos, const QRect &captionBar, const QRect &grip,
+                                    const QList<QRect> &areas);
+    // The caption bar and its free part, where a press moves the window.
+    QRect captionBarRect() const;
+    QRect captionGripRect() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void childEvent(QChildEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:

@@ -69,6 +69,26 @@ private Q_SLOTS:
         QCOMPARE(box.titles.value(0), Application::title());
         QCOMPARE(Application::title(), QStringLiteral("tst_application"));
     }
+
+    void platform_data()
+    {
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<QByteArray>("platform");
+        QTest::newRow("an X server, nothing chosen") << QByteArray(":0") << QByteArray() << QByteArray("xcb;wayland");
+        QTest::newRow("XWayland's display") << QByteArray(":1") << QByteArray() << QByteArray("xcb;wayland");
+        QTest::newRow("the user chose Wayland") << QByteArray(":0") << QByteArray("wayland") << QByteArray();
+        QTest::newRow("the user chose X11") << QByteArray(":0") << QByteArray("xcb") << QByteArray();
+        QTest::newRow("no X server") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("no X server, Wayland chosen") << QByteArray() << QByteArray("wayland") << QByteArray();
+    }
+    void platform()
+    {
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, chosen);
+        QFETCH(QByteArray, platform);
+        QCOMPARE(Application::preferredPlatform(display, chosen), platform);
+    }
 };
 
 QTEST_MAIN(TestApplication)

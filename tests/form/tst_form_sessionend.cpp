@@ -135,6 +135,40 @@ private Q_SLOTS:
         QCOMPARE(Application::exitCode(), 0);
     }
 
+    // The same close with the real modal box: the box that a failed save
+    // opens inside the window's close must not hand that close to the
+    // settings storage a second time, which would save and fail again.
+    void userCloseShowsOneRealBoxPerFailedSave()
+    {
+        writeRawSettings(Utf16Settings);
+        std::unique_ptr<TfVeltrano> form;
+        {
+            ErrorCollector startUp; // no host to connect to
+            form = std::make_unique<TfVeltrano>();
+        }
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Application::setErrorBox({});
+        const auto restore = qScopeGuard([] { Application::setErrorBox({}); });
+        QStringList shown;
+        QTimer answer; // runs within each box's own loop and answers it
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QMessageBox *box = openBox()) {
+                shown.append(box->text());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start();
+
+        QTest::mouseClick(form->AdvToolBarPager1, Qt::LeftButton, {},
+                          form->AdvToolBarPager1->captionButtonRect(ToolBarPager::cbClose).center());
+        QCOMPARE(shown, QStringList(writeError()));
+        answer.stop();
+        form.reset();
+        QCOMPARE(readSettings(), Utf16Settings);
+    }
+
     // The session ends while a box is open: the box closes and the program
     // ends; the saves on the way out fail on standard error, and no further
     // box opens. The session's end lasts for the rest of the process, so each

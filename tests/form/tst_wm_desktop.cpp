@@ -6,7 +6,7 @@
 
 #include "formfixture.h"
 #include "trayicon.h"
-#include "xsession.h"
+#include "xsessionmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +19,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -328,23 +327,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // The X server (and window manager) first: the application connects to
-    // it once, when it is created.
-    XSession x;
-    if (!x.start(VELTRANO_TEST_OPENBOX ? XSession::Openbox : XSession::NoWindowManager)) {
-        std::fprintf(stderr, "%s\n", qPrintable(x.errorString()));
-        return 1;
-    }
-    x.exportEnvironment();
-    session = &x;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        TestWmDesktop test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    session = nullptr;
-    return result;
+    return runUnderXSession<TestWmDesktop>(VELTRANO_TEST_OPENBOX ? XSession::Openbox : XSession::NoWindowManager, session,
+                                argc, argv);
 }
 
 #include "tst_wm_desktop.moc"

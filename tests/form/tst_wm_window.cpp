@@ -5,14 +5,13 @@
 #include "formfixture.h"
 #include "toolbarform.h"
 #include "trayicon.h"
-#include "xsession.h"
+#include "xsessionmain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QThread>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -338,23 +337,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    // The X server (and window manager) first: the application connects to
-    // it once, when it is created.
-    XSession x;
-    if (!x.start(VELTRANO_TEST_OPENBOX ? XSession::Openbox : XSession::NoWindowManager)) {
-        std::fprintf(stderr, "%s\n", qPrintable(x.errorString()));
-        return 1;
-    }
-    x.exportEnvironment();
-    session = &x;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        TestWmWindow test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    session = nullptr;
-    return result;
+    return runUnderXSession<TestWmWindow>(VELTRANO_TEST_OPENBOX ? XSession::Openbox : XSession::NoWindowManager, session,
+                                argc, argv);
 }
 
 #include "tst_wm_window.moc"

@@ -19,6 +19,17 @@
 #include <cstdio>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTRANO_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRANO_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VELTRANO_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 Application::ErrorBox &errorBoxHook()
@@ -333,4 +344,26 @@ bool Application::sessionEnding()
 int Application::exitCode()
 {
     return g_saveFailedAtSessionEnd ? 1 : 0;
+}
+
+int Application::finish(int exitCode)
+{
+    // Qt 6.4's Wayland client can hang in its tear-down. Its event thread
+    // reads from the compositor after the user-interface thread has prepared
+    // the read; when the connection is shut down between that preparation and
+    // the thread's next turn, the thread leaves without cancelling the read.
+    // The frame-queue thread then waits in wl_display_read_events() for a
+    // reader that never comes, and QApplication's destructor waits for that
+    // thread: a program that never ends, the session manager waiting for its
+    // kill. Nothing of the program's own is left to do at this point, and the
+    // compositor frees what the connection held when it closes; so a Wayland
+    // client leaves without that tear-down.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return exitCode;
+    std::fflush(nullptr);
+#ifdef VELTRANO_LEAK_CHECK
+    // _exit() skips the leak check that would run at the exit.
+    __lsan_do_leak_check();
+#endif
+    ::_exit(exitCode);
 }

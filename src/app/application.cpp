@@ -19,17 +19,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELTRANO_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELTRANO_LEAK_CHECK 1
-#endif
-#endif
-#ifdef VELTRANO_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 Application::ErrorBox &errorBoxHook()
@@ -360,10 +349,8 @@ int Application::finish(int exitCode)
     // client leaves without that tear-down.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return exitCode;
+    // No leak check either: halfway through the libraries' life it would take
+    // their caches for leaks. Sanitizer builds check on the X11 road.
     std::fflush(nullptr);
-#ifdef VELTRANO_LEAK_CHECK
-    // _exit() skips the leak check that would run at the exit.
-    __lsan_do_leak_check();
-#endif
     ::_exit(exitCode);
 }

@@ -42,5 +42,5 @@ int main(int argc, char **argv)
 
     delete window;
     // The session manager learns from the status that a save failed on the way out.
-    return Application::exitCode();
+    return Application::finish(Application::exitCode());
 }

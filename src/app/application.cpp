@@ -334,3 +334,23 @@ int Application::exitCode()
 {
     return g_saveFailedAtSessionEnd ? 1 : 0;
 }
+
+int Application::finish(int exitCode)
+{
+    // Qt 6.4's Wayland client can hang in its tear-down. Its event thread
+    // reads from the compositor after the user-interface thread has prepared
+    // the read; when the connection is shut down between that preparation and
+    // the thread's next turn, the thread leaves without cancelling the read.
+    // The frame-queue thread then waits in wl_display_read_events() for a
+    // reader that never comes, and QApplication's destructor waits for that
+    // thread: a program that never ends, the session manager waiting for its
+    // kill. Nothing of the program's own is left to do at this point, and the
+    // compositor frees what the connection held when it closes; so a Wayland
+    // client leaves without that tear-down.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return exitCode;
+    // No leak check either: halfway through the libraries' life it would take
+    // their caches for leaks. Sanitizer builds check on the X11 road.
+    std::fflush(nullptr);
+    ::_exit(exitCode);
+}

@@ -93,4 +93,10 @@ public:
     // The program's exit status: 1 when the settings could not be saved on
     // the way out at the session's end, otherwise 0.
     static int exitCode();
+    // Call with the exit status once the program's own shut-down is done
+    // (the window deleted, the settings written), before the QApplication is
+    // destroyed. As a Wayland client the process ends here, without Qt's
+    // tear-down of the compositor connection, which can wait forever (see the
+    // definition); elsewhere it returns the status for main to return.
+    static int finish(int exitCode);
 };

@@ -1,4 +1,5 @@
 #include "toolbarform.h"
+#include "windowmanager.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -8,6 +9,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -347,4 +349,26 @@ void ToolBarForm::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
     if (!m_resize.isActive())
         showResizeCursor({});
+}
+
+bool ToolBarForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Qt handles the event after this, and what it learnt of the window's
+    // place before reaches the window only after the events at hand: the
+    // check waits for both.
+    if (isMapNotification(eventType, message, this))
+        QTimer::singleShot(0, this, &ToolBarForm::takeWindowSystemPosition);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void ToolBarForm::takeWindowSystemPosition()
+{
+    if (!isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const std::optional<QPoint> actual = windowSystemPosition(this);
+    if (!actual || *actual == geometry().topLeft())
+        return;
+    // A move to where the window already stands changes nothing on the
+    // screen; Qt records it, and the window manager confirms it.
+    move(*actual - (geometry().topLeft() - pos()));
 }

@@ -31,7 +31,11 @@
 //   area holds enough of its caption bar's free part to take hold of (a
 //   GripWidth by GripHeight piece) is moved the least distance that puts its
 //   whole caption bar on the nearest screen's available area. Where the bar
-//   can be reached, the window stays exactly where it was put.
+//   can be reached, the window stays exactly where it was put;
+// - a true record of its place: once the window system has shown the window
+//   (a window manager has framed and placed it), the window takes its
+//   position from the window system where Qt's record differs, so what is
+//   saved, and what a drag starts from, is where the window stands.
 //
 // The pager's width follows the window's.
 class ToolBarForm : public QWidget
@@ -86,6 +90,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     class Outline;
@@ -93,6 +98,7 @@ private:
     bool handleMouse(QWidget *receiver, QMouseEvent *event);
     void resizeFollowing(const QPoint &d);
     void showResizeCursor(Qt::Edges edges);
+    void takeWindowSystemPosition();
 
     Outline *m_outline = nullptr;
     WindowDrag m_resize;

@@ -1,7 +1,9 @@
 #include "windowmanager.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QWidget>
 
 #if defined(VELTRANO_HAVE_XCB) && QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -40,6 +42,14 @@ bool x11WindowManagerAnnounced(xcb_connection_t *connection, xcb_window_t root)
     const xcb_window_t check = named(root);
     return check != XCB_WINDOW_NONE && named(check) == check;
 }
+
+xcb_connection_t *x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 #endif
 
 } // namespace
@@ -65,4 +75,45 @@ bool windowManagerRunning()
         QStringLiteral("vkkhrdisplay"),
     };
     return !unmanaged.contains(platform);
+}
+
+std::optional<QPoint> windowSystemPosition(const QWidget *window)
+{
+#ifdef VELTRANO_ASK_X11
+    xcb_connection_t *connection = x11Connection();
+    const auto id = static_cast<xcb_window_t>(window ? window->internalWinId() : 0);
+    if (!connection || !id)
+        return std::nullopt;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+bool isMapNotification(const QByteArray &eventType, const void *message, const QWidget *window)
+{
+#ifdef VELTRANO_ASK_X11
+    if (!message || !window || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+        return false;
+    const auto *map = static_cast<const xcb_map_notify_event_t *>(message);
+    return map->window == static_cast<xcb_window_t>(window->internalWinId());
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+    Q_UNUSED(window);
+    return false;
+#endif
 }

@@ -192,7 +192,12 @@ private Q_SLOTS:
 
     // The server's own word on where the window stands: a position whose
     // caption bar can be taken hold of stays exactly as stored, one off the
-    // screen comes back with its caption bar on it.
+    // screen comes back with its caption bar on it. The window's own record
+    // of the place agrees with the server's, after the start-up's show and
+    // after one from the tray (the window moved while hidden), and the file
+    // keeps that place at the end. The rows off the screen are moved after
+    // their X window exists and before it is mapped: Qt then learns the
+    // place while openbox frames the window, before the frame is placed.
     void storedPosition_data()
     {
         QTest::addColumn<QPoint>("stored");
@@ -211,16 +216,37 @@ private Q_SLOTS:
         FakeServer server;
         QVERIFY(server.listen());
         writeSettings(FakeServer::testAddress(), stored.x(), stored.y());
-        TfVeltrano form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form, Deadline));
         const QRect expected(shown, QSize(450, 137));
-        QTRY_COMPARE_WITH_TIMEOUT(session->windowGeometry(static_cast<quint32>(form.winId())), expected, Deadline);
-        // Qt's own record of it: under openbox it at times keeps the frame's
-        // first place (0, 0) for a window moved before it was mapped.
-        if (session->windowManager() == XSession::NoWindowManager)
-            QTRY_COMPARE_WITH_TIMEOUT(form.geometry(), expected, Deadline);
+        {
+            TfVeltrano form;
+            const auto shownThere = [&](const char *road) {
+                QVERIFY2(QTest::qWaitForWindowExposed(&form, Deadline), road);
+                const auto id = static_cast<quint32>(form.winId());
+                QTRY_COMPARE_WITH_TIMEOUT(session->windowGeometry(id), expected, Deadline);
+                QVERIFY2(syncWithWindowManager(), road);
+                QTRY_COMPARE_WITH_TIMEOUT(form.geometry(), expected, Deadline);
+                QCOMPARE(session->windowGeometry(id), expected);
+            };
+            form.show();
+            shownThere("start-up");
+            if (QTest::currentTestFailed())
+                return;
+
+            form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);
+            QTRY_VERIFY_WITH_TIMEOUT(!session->isViewable(static_cast<quint32>(form.winId())), Deadline);
+            // Openbox has let the window go before it is shown anew: a show
+            // while it still takes the frame down is framed twice.
+            QVERIFY(syncWithWindowManager());
+            form.move(10, 10);
+            form.RxTrayIcon1->handleActivation(QSystemTrayIcon::Trigger);
+            shownThere("tray");
+            if (QTest::currentTestFailed())
+                return;
+        }
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(QLatin1Char('|'))));
+        const QByteArray saved = readSettings();
+        QVERIFY2(saved.contains("Line1='  Left = " + QByteArray::number(shown.x()) + "'\r\n"), saved.constData());
+        QVERIFY2(saved.contains("Line2='  Top = " + QByteArray::number(shown.y()) + "'\r\n"), saved.constData());
     }
 
     // While the box is open the window comes up by one road after another;

@@ -194,6 +194,19 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
 
         const QByteArray saved = installed.savedSettings();
+        if (xwayland && chosen.isEmpty()) {
+            // An X11 window saves where the X server shows it, and weston's
+            // window manager, unlike mainstream desktops', frames X windows
+            // where it likes: the position is the server's, the rest as stored.
+            static const QRegularExpression position(QStringLiteral("(Left|Top) = -?\\d+"));
+            const auto anyPosition = [](const QByteArray &bytes) {
+                return QString::fromLatin1(bytes).replace(position, QStringLiteral("\\1 = N"));
+            };
+            QVERIFY2(saved.contains("Left = ") && saved.contains("Top = "), saved.constData());
+            QCOMPARE(anyPosition(saved), anyPosition(settingsFileBytes(host, 140, 150)));
+            return;
+        }
+        // A Wayland window cannot tell where it stands: the stored position stays.
         QCOMPARE(saved, settingsFileBytes(host, 140, 150));
     }
 };

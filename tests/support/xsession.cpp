@@ -294,5 +294,13 @@ bool XSession::windowManagerAnnounced() const
         return *static_cast<const quint32 *>(xcb_get_property_value(r.get()));
     };
     const quint32 child = named(m_root);
-    return child != 0 && named(child) == child;
+    if (child == 0 || named(child) != child)
+        return false;
+    // openbox announces itself as soon as it owns the screen, and only then
+    // loads its theme and sets up its desktops before it takes the first
+    // window: the work area on the root is the last of those.
+    const quint32 workArea = atom("_NET_WORKAREA");
+    auto area = reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_root, workArea, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    return area && area->format == 32 && xcb_get_property_value_length(area.get()) >= 16;
 }
